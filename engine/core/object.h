@@ -1,0 +1,298 @@
+#pragma once
+// Scene objects: a GameObject has a name, tag, layer, active flag, one Transform in a
+// parent/child hierarchy (sibling order matters) and a list of components. Components get
+// the lifecycle the game code expects: Awake when created on an active object, OnEnable,
+// Start before their first step, Update per frame, FixedUpdate per physics step, LateUpdate
+// after all updates, OnDisable and OnDestroy. Destruction is deferred to the end of the step.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Component;
+class Engine;
+class GameObject;
+class Scene;
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : _owner(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return _owner; }
+
+  Transform* Parent() const { return _parent; }
+  Transform* Root();
+  // Keeps the world pose by default, as a drag of an object in an editor would.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  size_t ChildCount() const { return _children.size(); }
+  Transform* GetChild(size_t index) const { return _children[index]; }
+  const std::vector<Transform*>& Children() const { return _children; }
+  bool IsChildOf(const Transform& ancestor) const;  // true for itself too
+  // Finds a descendant by a name path such as "Body/Head".
+  Transform* Find(std::string_view path) const;
+
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+  const Vec3& LocalPosition() const { return _localPosition; }
+  const Quat& LocalRotation() const { return _localRotation; }
+  const Vec3& LocalScale() const { return _localScale; }
+  Vec3 LocalEulerAngles() const { return EulerFromQuat(_localRotation); }
+  void SetLocalPosition(const Vec3& p);
+  void SetLocalRotation(const Quat& q);
+  void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
+  void SetLocalScale(const Vec3& s);
+
+  Vec3 Position() const;
+  Quat Rotation() const;
+  Vec3 EulerAngles() const { return EulerFromQuat(Rotation()); }
+  Vec3 LossyScale() const;
+  void SetPosition(const Vec3& p);
+  void SetRotation(const Quat& q);
+  void SetEulerAngles(const Vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
+  void SetPositionAndRotation(const Vec3& p, const Quat& q);
+
+  Vec3 Forward() const { return Rotation() * kForward; }
+  Vec3 Right() const { return Rotation() * kRight; }
+  Vec3 Up() const { return Rotation() * kUp; }
+  void LookAt(const Vec3& worldTarget, const Vec3& up = kUp);
+  void Translate(const Vec3& worldDelta) { SetPosition(Position() + worldDelta); }
+
+  const Mat4& LocalToWorld() const;
+  Mat4 WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+  Vec3 TransformPoint(const Vec3& p) const { return Vec3(LocalToWorld() * Vec4(p, 1)); }
+  Vec3 InverseTransformPoint(const Vec3& p) const { return Vec3(WorldToLocal() * Vec4(p, 1)); }
+  Vec3 TransformDirection(const Vec3& d) const { return Rotation() * d; }
+  Vec3 InverseTransformDirection(const Vec3& d) const { return glm::inverse(Rotation()) * d; }
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  friend class Engine;
+  void MarkDirty() const;
+  void AttachChild(Transform* child, int index);
+  void DetachChild(Transform* child);
+
+  GameObject& _owner;
+  Transform* _parent = nullptr;
+  std::vector<Transform*> _children;
+  Vec3 _localPosition{0, 0, 0};
+  Quat _localRotation = QuatIdentity();
+  Vec3 _localScale{1, 1, 1};
+  mutable Mat4 _world{1.0f};
+  mutable bool _dirty = true;
+};
+
+// Which per-step calls a component type receives; found from its overrides when it is added.
+enum StepMask : uint8_t {
+  kStepNone = 0,
+  kStepUpdate = 1,
+  kStepFixedUpdate = 2,
+  kStepLateUpdate = 4,
+};
+
+class Component {
+ public:
+  Component() = default;
+  virtual ~Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  GameObject& gameObject() const { return *_owner; }
+  Transform& transform() const;
+
+  bool Enabled() const { return _enabled; }
+  void SetEnabled(bool enabled);
+  // Enabled and on an object that is active in the hierarchy.
+  bool IsActiveAndEnabled() const;
+  bool IsDestroyed() const { return !_token->alive; }
+  bool IsDestroying() const { return _destroying; }
+
+  Handle<Component> GetHandle() { return Handle<Component>(this, _token); }
+  template <class T>
+  Handle<T> HandleAs() {
+    return Handle<T>(dynamic_cast<T*>(this), _token);
+  }
+
+  // The registered type name (empty for types that were never registered).
+  const std::string& TypeName() const { return _typeName; }
+
+  // Lifecycle, in the order they are called.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void FixedUpdate() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  friend class Scene;
+  friend class ComponentRegistry;
+
+  GameObject* _owner = nullptr;
+  std::shared_ptr<LifeToken> _token = std::make_shared<LifeToken>();
+  std::string _typeName;
+  bool _enabled = true;
+  bool _awoken = false;
+  bool _started = false;
+  bool _callbacksOn = false;  // between OnEnable and OnDisable
+  bool _destroying = false;
+  uint8_t _stepMask = kStepNone;
+  int _stepSlot[3] = {-1, -1, -1};
+  int _startSlot = -1;
+};
+
+template <class T>
+constexpr uint8_t StepMaskOf() {
+  uint8_t m = kStepNone;
+  if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kStepUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
+    m |= kStepFixedUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
+    m |= kStepLateUpdate;
+  return m;
+}
+
+class GameObject {
+ public:
+  GameObject(Scene& scene, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  const std::string& Name() const { return _name; }
+  void SetName(std::string name) { _name = std::move(name); }
+  const std::string& Tag() const { return _tag; }
+  void SetTag(std::string tag) { _tag = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return _tag == tag; }
+  int Layer() const { return _layer; }
+  void SetLayer(int layer) { _layer = layer; }
+
+  Transform& transform() { return _transform; }
+  const Transform& transform() const { return _transform; }
+  Scene& GetScene() const { return *_scene; }
+  Engine& GetEngine() const;
+
+  bool ActiveSelf() const { return _activeSelf; }
+  bool ActiveInHierarchy() const;
+  void SetActive(bool active);
+
+  bool IsDestroyed() const { return !_token->alive; }
+  bool IsDestroying() const { return _destroying; }
+  Handle<GameObject> GetHandle() { return Handle<GameObject>(this, _token); }
+
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    AttachComponent(std::move(c), StepMaskOf<T>(), {});
+    return ref;
+  }
+  // Used by the component registry, which knows the step mask and name of each type.
+  Component& AttachComponent(std::unique_ptr<Component> c, uint8_t stepMask, std::string typeName);
+
+  const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : _components)
+      if (!c->_destroying)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const {
+    for (const auto& c : _components)
+      if (!c->_destroying)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    GetComponents(out);
+    return out;
+  }
+  // Depth first, this object first, children in sibling order.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (Transform* child : _transform.Children())
+      if (T* t = child->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    if (!includeInactive && !ActiveInHierarchy()) return;
+    GetComponents(out);
+    for (Transform* child : _transform.Children())
+      child->gameObject().GetComponentsInChildren(out, includeInactive);
+  }
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    GetComponentsInChildren(out, includeInactive);
+    return out;
+  }
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const Transform* t = &_transform; t; t = t->Parent())
+      if (T* c = t->gameObject().GetComponent<T>()) return c;
+    return nullptr;
+  }
+
+  // Engine hooks for things that live as long as the object: subscriptions, routines,
+  // tweens. Destroy callbacks run once, just before the object's components are destroyed;
+  // deactivate callbacks run whenever the object stops being active in the hierarchy.
+  int OnDestroyed(std::function<void()> fn);
+  int OnDeactivated(std::function<void()> fn);
+  void RemoveCallback(int id);
+
+ private:
+  friend class Transform;
+  friend class Scene;
+  friend class Engine;
+  friend class Component;
+
+  void PropagateActive(bool nowActive);
+  void EnableComponent(Component& c);
+  void DisableComponent(Component& c);
+  void RunDeactivateCallbacks();
+  void RunDestroyCallbacks();
+
+  struct Callback {
+    int id;
+    bool onDestroy;
+    std::function<void()> fn;
+  };
+
+  Scene* _scene;
+  std::string _name;
+  std::string _tag = "Untagged";
+  int _layer = 0;
+  bool _activeSelf = true;
+  bool _destroying = false;
+  Transform _transform;
+  std::vector<std::unique_ptr<Component>> _components;
+  std::vector<Callback> _callbacks;
+  std::shared_ptr<LifeToken> _token = std::make_shared<LifeToken>();
+  size_t _sceneIndex = 0;
+};
+
+}  // namespace engine
