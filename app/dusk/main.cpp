@@ -1,0 +1,93 @@
+// dusk: the game. Parses its options, starts the engine on the saved progress and runs the
+// persistent scene frame by frame until asked to stop.
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/dusk/options.h"
+#include "data/auto_saver.h"
+#include "data/database_center.h"
+#include "engine/core/engine.h"
+#include "engine/store/store_database.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+void RequestStop(int) { g_stopRequested = 1; }
+
+// Gives the auto-saver its per-frame countdown from the persistent scene.
+class AutoSaveTicker final : public engine::Component {
+ public:
+  void Update() override {
+    dusk::AutoSaver::Instance().Tick(gameObject().GetEngine().Time().deltaTime);
+  }
+};
+
+// A windowed run paces itself to the target frame rate; a headless one runs flat out on its
+// virtual clock.
+void PaceFrame(engine::Engine& e, double frameStart) {
+  if (e.Headless()) return;
+  double frameLength = 1.0 / e.TargetFrameRate();
+  double left = frameStart + frameLength - e.RealtimeSinceStartup();
+  if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dusk::app::Options options;
+  std::string error;
+  if (!dusk::app::ParseOptions(argc, argv, options, error)) {
+    std::cerr << "dusk: " << error << "\n\n" << dusk::app::kUsage;
+    return 2;
+  }
+  if (options.help) {
+    std::cout << dusk::app::kUsage;
+    return 0;
+  }
+  std::signal(SIGINT, RequestStop);
+  std::signal(SIGTERM, RequestStop);
+
+  engine::EngineConfig config;
+  config.headless = options.headless;
+  config.seed = options.seed;
+  engine::Engine game(std::move(config));
+
+  std::filesystem::path dataDir =
+      options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir);
+  engine::StoreDatabase store(dataDir);
+  dusk::FlushableRef<engine::KeyValueStore> flush(store.KeyValues());
+  dusk::AutoSaver::Instance().SetFlushTarget(&flush);
+  dusk::DatabaseCenter::SetGameRunning(true);
+
+  engine::GameObject& root = game.PersistentScene().CreateObject("Game");
+  root.AddComponent<AutoSaveTicker>();
+  if (!options.headless)
+    engine::Log::Info("No window is available in this build yet; running the frames unseen.");
+
+  int64_t frames = options.frames >= 0 ? options.frames : (options.headless ? 600 : -1);
+  while (!g_stopRequested && (frames < 0 || game.Time().frameCount < frames)) {
+    double frameStart = game.RealtimeSinceStartup();
+    game.Frame();
+    PaceFrame(game, frameStart);
+  }
+
+  dusk::AutoSaver::Instance().OnApplicationQuit();
+  dusk::DatabaseCenter::SetGameRunning(false);
+  dusk::AutoSaver::Instance().SetFlushTarget(nullptr);
+
+  nlohmann::json summary = {
+      {"frames", game.Time().frameCount},
+      {"physics_steps", game.Time().fixedStepCount},
+      {"sim_seconds", game.Time().time},
+      {"seed", options.seed},
+      {"store", store.InMemory() ? "memory" : "disk"},
+  };
+  std::cout << summary.dump() << std::endl;
+  return 0;
+}

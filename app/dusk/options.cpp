@@ -1,0 +1,69 @@
+#include "app/dusk/options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace dusk::app {
+
+namespace {
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    // Accept "--name=value" as well as "--name value".
+    std::string_view value;
+    bool inlineValue = false;
+    if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      inlineValue = true;
+    }
+    auto takeValue = [&](std::string_view name) -> bool {
+      if (inlineValue) return true;
+      if (i + 1 >= argc) {
+        error = std::string(name) + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      out.help = true;
+    } else if (arg == "--headless") {
+      out.headless = true;
+    } else if (arg == "--frames") {
+      if (!takeValue(arg)) return false;
+      if (!ParseNumber(value, out.frames) || out.frames < 0) {
+        error = "--frames needs a whole number of frames, not '" + std::string(value) + "'";
+        return false;
+      }
+    } else if (arg == "--seed") {
+      if (!takeValue(arg)) return false;
+      if (!ParseNumber(value, out.seed)) {
+        error = "--seed needs a whole non-negative number, not '" + std::string(value) + "'";
+        return false;
+      }
+    } else if (arg == "--data-dir") {
+      if (!takeValue(arg)) return false;
+      if (value.empty()) {
+        error = "--data-dir needs a folder";
+        return false;
+      }
+      out.dataDir = std::string(value);
+    } else {
+      error = "unknown option '" + std::string(argv[i]) + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace dusk::app

@@ -1,0 +1,27 @@
+#pragma once
+// Command-line options of the game executable.
+#include <cstdint>
+#include <string>
+
+namespace dusk::app {
+
+inline constexpr const char* kUsage =
+    "usage: dusk [options]\n"
+    "  --headless        run without a window on a virtual clock, as fast as possible\n"
+    "  --frames N        run N frames, then exit (default 600 when headless)\n"
+    "  --data-dir DIR    folder of the saved progress (default $XDG_DATA_HOME/dusk)\n"
+    "  --seed S          seed of the shared random generator (default 1)\n"
+    "  --help            this text\n";
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  int64_t frames = -1;  // -1: until closed
+  uint64_t seed = 1;
+  std::string dataDir;
+};
+
+// False with a message in `error` for an unknown option or a bad value.
+bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
+
+}  // namespace dusk::app
