@@ -74,17 +74,25 @@ std::optional<std::string> Resources::LoadText(std::string_view path) {
 }
 
 std::optional<nlohmann::json> Resources::LoadJson(std::string_view path) {
+  return LoadJson(path, nullptr);
+}
+
+std::optional<nlohmann::json> Resources::LoadJson(std::string_view path, std::string* error) {
   std::optional<std::string> text = LoadText(path);
   if (!text) {
-    Log::Error(Format("Resource not found: {0}", path));
+    std::string message = Format("Resource not found: {0}", path);
+    Log::Error(message);
+    if (error) *error = std::move(message);
     return std::nullopt;
   }
   try {
     return nlohmann::json::parse(*text);
   } catch (const nlohmann::json::parse_error& e) {
     TextPosition pos = PositionOf(*text, e.byte > 0 ? e.byte - 1 : 0);
-    Log::Error(Format("Malformed JSON in {0} at line {1}, column {2}: {3}", Resolve(path), pos.line,
-                      pos.column, e.what()));
+    std::string message = Format("Malformed JSON in {0} at line {1}, column {2}: {3}",
+                                 Resolve(path), pos.line, pos.column, e.what());
+    Log::Error(message);
+    if (error) *error = std::move(message);
     return std::nullopt;
   }
 }

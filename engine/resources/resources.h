@@ -24,6 +24,8 @@ class Resources {
   // Parses JSON; on malformed JSON logs an error naming file, line and column and returns
   // nothing.
   static std::optional<nlohmann::json> LoadJson(std::string_view path);
+  // The same, also handing the logged message to the caller (content loaders collect them).
+  static std::optional<nlohmann::json> LoadJson(std::string_view path, std::string* error);
   // Every resource path (without extension) directly inside a resource folder, sorted.
   static std::vector<std::string> List(std::string_view folder);
 };

@@ -17,7 +17,7 @@ struct RunResult {
   std::string out;
 };
 
-RunResult Run(const std::string& args) {
+RunResult RunGame(const std::string& args) {
   std::string cmd = std::string(DUSK_GAME_PATH) + " " + args + " 2>/dev/null";
   RunResult r;
   FILE* pipe = popen(cmd.c_str(), "r");
@@ -42,7 +42,7 @@ class DuskCli : public ::testing::Test {
 };
 
 TEST_F(DuskCli, HeadlessRunStepsTheAskedFramesAndSavesIntoTheDataDir) {
-  RunResult r = Run("--headless --frames 120 --seed 7 --data-dir " + _dir.string());
+  RunResult r = RunGame("--headless --frames 120 --seed 7 --data-dir " + _dir.string());
   ASSERT_EQ(r.exitCode, 0) << r.out;
   nlohmann::json summary = nlohmann::json::parse(r.out);
   EXPECT_EQ(summary["frames"], 120);
@@ -68,9 +68,11 @@ TEST_F(DuskCli, OptionsAreCheckedBeforeAnythingStarts) {
       {"--bogus", 2, ""},
   };
   for (const Case& c : cases) {
-    RunResult r = Run(c.args + " --data-dir " + _dir.string());
+    RunResult r = RunGame(c.args + " --data-dir " + _dir.string());
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
-    if (!c.fragment.empty()) EXPECT_NE(r.out.find(c.fragment), std::string::npos) << c.args;
+    if (!c.fragment.empty()) {
+      EXPECT_NE(r.out.find(c.fragment), std::string::npos) << c.args;
+    }
   }
   EXPECT_FALSE(fs::exists(_dir / "dusk.db"));  // a refused start touches no saved data
 }

@@ -1,0 +1,4 @@
+#include "test_components.h"
+
+REGISTER_COMPONENT(contenttest::TestSpiderHead);
+REGISTER_COMPONENT(contenttest::TestSpiderBrain);
