@@ -121,6 +121,7 @@ void Engine::DestroyComponentNow(Component& c) {
   GameObject& obj = c.gameObject();
   obj.DisableComponent(c);
   if (c._awoken) c.OnDestroy();
+  c.RunDestroyCallbacks();
   auto& comps = obj._components;
   auto it = std::find_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; });
   if (it == comps.end()) return;
@@ -145,6 +146,7 @@ void Engine::DestroyNow(GameObject& obj) {
     CancelStart(c);
     RemoveStepper(c);
     if (c._awoken) c.OnDestroy();
+    c.RunDestroyCallbacks();
   }
   obj.RunDestroyCallbacks();
 
@@ -254,9 +256,10 @@ void Engine::RunSteppers(int list) {
 
 int Engine::AddSystem(Phase phase, std::function<void()> fn, int order) {
   int id = _nextSystemId++;
+  // Appended now, put in order before the next pass: sorting while a pass walks the list
+  // would skip or repeat systems.
   _systems.push_back({id, phase, order, std::move(fn)});
-  std::stable_sort(_systems.begin(), _systems.end(),
-                   [](const System& a, const System& b) { return a.order < b.order; });
+  _systemsUnsorted = true;
   return id;
 }
 
@@ -267,16 +270,25 @@ void Engine::RemoveSystem(int id) {
 }
 
 void Engine::RunSystems(Phase phase) {
+  if (_systemPasses == 0) {
+    if (_systemsDirty) {
+      std::erase_if(_systems, [](const System& s) { return !s.fn; });
+      _systemsDirty = false;
+    }
+    if (_systemsUnsorted) {
+      std::stable_sort(_systems.begin(), _systems.end(),
+                       [](const System& a, const System& b) { return a.order < b.order; });
+      _systemsUnsorted = false;
+    }
+  }
+  ++_systemPasses;
   for (size_t i = 0; i < _systems.size(); ++i) {
     if (_systems[i].phase != phase || !_systems[i].fn) continue;
     // Copy: a system may add or remove systems while it runs.
     std::function<void()> fn = _systems[i].fn;
     fn();
   }
-  if (_systemsDirty) {
-    std::erase_if(_systems, [](const System& s) { return !s.fn; });
-    _systemsDirty = false;
-  }
+  --_systemPasses;
 }
 
 void Engine::FixedStep() {

@@ -163,6 +163,8 @@ class Engine {
   std::vector<System> _systems;
   int _nextSystemId = 1;
   bool _systemsDirty = false;
+  bool _systemsUnsorted = false;
+  int _systemPasses = 0;
 
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> _services;
   std::vector<std::type_index> _serviceOrder;

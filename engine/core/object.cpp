@@ -182,6 +182,33 @@ void Component::SetEnabled(bool enabled) {
     _owner->DisableComponent(*this);
 }
 
+namespace {
+int NextCallbackId() {
+  static int next = 1;
+  return next++;
+}
+}  // namespace
+
+int Component::OnDestroyed(std::function<void()> fn) {
+  int id = NextCallbackId();
+  _destroyCallbacks.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void Component::RemoveCallback(int id) {
+  for (auto& [cbId, fn] : _destroyCallbacks)
+    if (cbId == id) fn = nullptr;
+}
+
+void Component::RunDestroyCallbacks() {
+  for (size_t i = 0; i < _destroyCallbacks.size(); ++i) {
+    std::function<void()> fn = std::move(_destroyCallbacks[i].second);
+    _destroyCallbacks[i].second = nullptr;
+    if (fn) fn();
+  }
+  _destroyCallbacks.clear();
+}
+
 // ---------------------------------------------------------------- GameObject
 
 GameObject::GameObject(Scene& scene, std::string name)
@@ -278,42 +305,49 @@ Component& GameObject::AttachComponent(std::unique_ptr<Component> c, uint8_t ste
 }
 
 int GameObject::OnDestroyed(std::function<void()> fn) {
-  static int nextId = 1;
-  int id = nextId++;
+  int id = NextCallbackId();
   _callbacks.push_back({id, true, std::move(fn)});
   return id;
 }
 
 int GameObject::OnDeactivated(std::function<void()> fn) {
-  static int nextId = -1;  // negative ids keep the two kinds apart for debugging
-  int id = nextId--;
+  int id = NextCallbackId();
   _callbacks.push_back({id, false, std::move(fn)});
   return id;
 }
 
 void GameObject::RemoveCallback(int id) {
-  for (auto& cb : _callbacks)
-    if (cb.id == id) cb.fn = nullptr;
+  if (_callbackLoops > 0) {
+    for (auto& cb : _callbacks)
+      if (cb.id == id) cb.fn = nullptr;
+    return;
+  }
+  // Short-lived subscriptions on long-lived objects must not pile up dead entries.
+  std::erase_if(_callbacks, [id](const Callback& c) { return c.id == id; });
 }
 
 void GameObject::RunDeactivateCallbacks() {
+  ++_callbackLoops;
   for (size_t i = 0; i < _callbacks.size(); ++i) {
     if (_callbacks[i].onDestroy || !_callbacks[i].fn) continue;
     std::function<void()> fn = _callbacks[i].fn;  // the callback may remove itself
     fn();
   }
-  std::erase_if(_callbacks, [](const Callback& c) { return !c.fn; });
+  --_callbackLoops;
+  if (_callbackLoops == 0) std::erase_if(_callbacks, [](const Callback& c) { return !c.fn; });
 }
 
 void GameObject::RunDestroyCallbacks() {
   // Index loop over the live list: a callback may remove others (which then do not run) or
   // add new ones (which do).
+  ++_callbackLoops;
   for (size_t i = 0; i < _callbacks.size(); ++i) {
     if (!_callbacks[i].onDestroy || !_callbacks[i].fn) continue;
     std::function<void()> fn = std::move(_callbacks[i].fn);
     _callbacks[i].fn = nullptr;
     fn();
   }
+  --_callbackLoops;
   _callbacks.clear();
 }
 

@@ -125,6 +125,11 @@ class Component {
     return Handle<T>(dynamic_cast<T*>(this), _token);
   }
 
+  // Runs once when this component goes, whether alone or with its object, after its
+  // OnDestroy. For subscriptions and routines that must not outlive the component.
+  int OnDestroyed(std::function<void()> fn);
+  void RemoveCallback(int id);
+
   // The registered type name (empty for types that were never registered).
   const std::string& TypeName() const { return _typeName; }
 
@@ -144,8 +149,11 @@ class Component {
   friend class Scene;
   friend class ComponentRegistry;
 
+  void RunDestroyCallbacks();
+
   GameObject* _owner = nullptr;
   std::shared_ptr<LifeToken> _token = std::make_shared<LifeToken>();
+  std::vector<std::pair<int, std::function<void()>>> _destroyCallbacks;
   std::string _typeName;
   bool _enabled = true;
   bool _awoken = false;
@@ -291,6 +299,7 @@ class GameObject {
   Transform _transform;
   std::vector<std::unique_ptr<Component>> _components;
   std::vector<Callback> _callbacks;
+  int _callbackLoops = 0;  // removal only blanks entries while a loop walks the list
   std::shared_ptr<LifeToken> _token = std::make_shared<LifeToken>();
   size_t _sceneIndex = 0;
 };

@@ -272,3 +272,45 @@ TEST(Scenes, ReparentingAcrossScenesMovesTheSubtree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Stepping, SystemAddedDuringAPassNeitherSkipsNorRepeatsOthers) {
+  engine::Engine e;
+  std::vector<int> ran;
+  e.AddSystem(engine::Phase::Update, [&] {
+    ran.push_back(1);
+    if (ran.size() == 1) e.AddSystem(engine::Phase::Update, [&] { ran.push_back(0); }, -5);
+  }, 1);
+  e.AddSystem(engine::Phase::Update, [&] { ran.push_back(2); }, 2);
+  e.Frame();
+  // The newcomer joins this pass at the end and takes its place by order from the next one.
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 0}));
+  ran.clear();
+  e.Frame();
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Lifecycle, ComponentDestroyCallbacksRunWhenTheComponentGoesAlone) {
+  engine::Engine e;
+  engine::GameObject& go = e.CreateObject("A");
+  auto& first = go.AddComponent<Plain>();
+  auto& second = go.AddComponent<Plain>();
+  int firstGone = 0, secondGone = 0;
+  first.OnDestroyed([&] { ++firstGone; });
+  int id = second.OnDestroyed([&] { ++secondGone; });
+  engine::Destroy(first);
+  e.Frame();
+  EXPECT_EQ(firstGone, 1);
+  second.RemoveCallback(id);
+  second.OnDestroyed([&] { secondGone += 10; });
+  engine::Destroy(go);
+  e.Frame();
+  EXPECT_EQ(secondGone, 10);
+}
+
+}  // namespace
