@@ -1,5 +1,6 @@
 // dusk: the game. Parses its options, starts the engine on the saved progress and runs the
 // persistent scene frame by frame until asked to stop.
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
   nlohmann::json summary = {
       {"frames", game.Time().frameCount},
       {"physics_steps", game.Time().fixedStepCount},
-      {"sim_seconds", game.Time().time},
+      {"sim_seconds", std::round(game.Time().time * 1000.0) / 1000.0},
       {"seed", options.seed},
       {"store", store.InMemory() ? "memory" : "disk"},
   };

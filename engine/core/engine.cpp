@@ -313,14 +313,15 @@ void Engine::Frame() {
   _lastClock = now;
   _time.realtimeSinceStartup = now - _clockOrigin;
 
-  auto unscaled = static_cast<float>(std::min(real, static_cast<double>(_time.maximumDeltaTime)));
+  const double unscaledExact = std::min(real, static_cast<double>(_time.maximumDeltaTime));
+  auto unscaled = static_cast<float>(unscaledExact);
   _time.unscaledDeltaTime = unscaled;
   ++_time.frameCount;
 
   RunStarts();
 
   // Physics steps follow scaled time, so the time scale changes how many run this frame.
-  _accumulator += static_cast<double>(unscaled) * _time.timeScale;
+  _accumulator += unscaledExact * _time.timeScale;
   const double step = _time.fixedDeltaTime;
   // A small tolerance keeps 60 fps frames from drifting into an uneven 1-2-1 step pattern.
   while (_accumulator + 1e-9 >= step) {
@@ -330,8 +331,9 @@ void Engine::Frame() {
   if (_accumulator < 0) _accumulator = 0;
 
   _time.deltaTime = unscaled * _time.timeScale;
-  _time.time += _time.deltaTime;
-  _time.unscaledTime += unscaled;
+  // Clocks add up in double from the exact frame length, so long runs do not drift.
+  _time.time += unscaledExact * _time.timeScale;
+  _time.unscaledTime += unscaledExact;
 
   RunStarts();
   RunSteppers(kListUpdate);
