@@ -106,39 +106,33 @@ Disposable AddTo(Disposable d, CompositeDisposable& list) {
   return d;
 }
 
-Disposable AddTo(Disposable d, GameObject& obj) {
+namespace {
+
+// Objects and components both offer OnDestroyed/RemoveCallback and a weak handle.
+template <class Owner>
+Disposable TieToLife(Disposable d, Owner& owner) {
   if (d.IsDisposed()) return d;
-  if (obj.IsDestroyed()) {
+  if (owner.IsDestroyed()) {
     d.Dispose();
     return d;
   }
-  // The object's callback must not keep the subscription alive: when the stream has let go
+  // The owner's callback must not keep the subscription alive: when the stream has let go
   // of it, there is nothing left to end.
   std::weak_ptr<DisposableBase> weak = d.Impl();
-  int id = obj.OnDestroyed([weak] {
+  int id = owner.OnDestroyed([weak] {
     if (std::shared_ptr<DisposableBase> impl = weak.lock()) impl->Dispose();
   });
-  d.Impl()->AddDisposeHook([handle = obj.GetHandle(), id] {
-    if (GameObject* o = handle.Get()) o->RemoveCallback(id);
+  d.Impl()->AddDisposeHook([handle = owner.GetHandle(), id] {
+    if (auto* live = handle.Get()) live->RemoveCallback(id);
   });
   return d;
 }
 
-Disposable AddTo(Disposable d, Component& c) {
-  if (d.IsDisposed()) return d;
-  if (c.IsDestroyed()) {
-    d.Dispose();
-    return d;
-  }
-  // Tied to the component itself: it may be destroyed long before its object.
-  std::weak_ptr<DisposableBase> weak = d.Impl();
-  int id = c.OnDestroyed([weak] {
-    if (std::shared_ptr<DisposableBase> impl = weak.lock()) impl->Dispose();
-  });
-  d.Impl()->AddDisposeHook([handle = c.GetHandle(), id] {
-    if (Component* live = handle.Get()) live->RemoveCallback(id);
-  });
-  return d;
-}
+}  // namespace
+
+Disposable AddTo(Disposable d, GameObject& obj) { return TieToLife(std::move(d), obj); }
+
+// Tied to the component itself: it may be destroyed long before its object.
+Disposable AddTo(Disposable d, Component& c) { return TieToLife(std::move(d), c); }
 
 }  // namespace engine::rx
