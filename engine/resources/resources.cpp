@@ -16,6 +16,8 @@ namespace engine {
 
 namespace {
 
+constexpr const char* kRootMarker = ".dusk-resources";
+
 std::string& RootStorage() {
   static std::string root;
   return root;
@@ -27,8 +29,10 @@ std::string FindRoot() {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+      // The marker tells the game's resources from any other folder of that name (a build
+      // folder called "resources", say) on the way up.
       fs::path candidate = dir / "resources";
-      if (fs::is_directory(candidate, ec)) return candidate.string();
+      if (fs::is_regular_file(candidate / kRootMarker, ec)) return candidate.string();
       if (dir == dir.root_path()) break;
     }
   }
