@@ -1,5 +1,5 @@
-// dusk: the game. Parses its options, starts the engine on the saved progress and runs the
-// persistent scene frame by frame until asked to stop.
+// dusk: the game. Parses its options, starts the engine on the saved progress, composes the
+// persistent scene with the game flow and runs it frame by frame until asked to stop.
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -13,7 +13,11 @@
 #include "data/auto_saver.h"
 #include "data/database_center.h"
 #include "engine/core/engine.h"
+#include "engine/resources/component_registry.h"
 #include "engine/store/store_database.h"
+#include "flow/flow_components.h"
+#include "flow/game_root.h"
+#include "stage/stage_components.h"
 
 namespace {
 
@@ -54,14 +58,15 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
 
+  // The saved data opens first and closes last, so it outlives every scene that writes to it.
+  std::filesystem::path dataDir =
+      options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir);
+  engine::StoreDatabase store(dataDir);
+
   engine::EngineConfig config;
   config.headless = options.headless;
   config.seed = options.seed;
   engine::Engine game(std::move(config));
-
-  std::filesystem::path dataDir =
-      options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir);
-  engine::StoreDatabase store(dataDir);
   dusk::FlushableRef<engine::KeyValueStore> flush(store.KeyValues());
   dusk::AutoSaver::Instance().SetFlushTarget(&flush);
   dusk::DatabaseCenter::SetGameRunning(true);
@@ -71,12 +76,23 @@ int main(int argc, char** argv) {
   if (!options.headless)
     engine::Log::Info("No window is available in this build yet; running the frames unseen.");
 
+  // Scenes name their components; every type must be known before the first scene loads.
+  dusk::RegisterStageComponents(engine::ComponentRegistry::Global());
+  dusk::RegisterFlowComponents(engine::ComponentRegistry::Global());
+  auto& gameRoot = game.PersistentScene().CreateObject("GameRoot").AddComponent<dusk::GameRoot>();
+  gameRoot.Build(store.SaveFiles());
+  gameRoot.Initialize();
+
   int64_t frames = options.frames >= 0 ? options.frames : (options.headless ? 600 : -1);
   while (!g_stopRequested && (frames < 0 || game.Time().frameCount < frames)) {
     double frameStart = game.RealtimeSinceStartup();
     game.Frame();
     PaceFrame(game, frameStart);
   }
+
+  const dusk::GameState* finalState =
+      gameRoot.Manager() ? gameRoot.Manager()->CurrentState() : nullptr;
+  const dusk::StageData stage = gameRoot.StageData()->GetCurrentStage();
 
   dusk::AutoSaver::Instance().OnApplicationQuit();
   dusk::DatabaseCenter::SetGameRunning(false);
@@ -88,6 +104,9 @@ int main(int argc, char** argv) {
       {"sim_seconds", std::round(game.Time().time * 1000.0) / 1000.0},
       {"seed", options.seed},
       {"store", store.InMemory() ? "memory" : "disk"},
+      {"game_state", finalState ? finalState->Name() : "none"},
+      {"house", stage.house},
+      {"wave", stage.wave},
   };
   std::cout << summary.dump() << std::endl;
   return 0;

@@ -1,0 +1,140 @@
+// The game executable run headless: the flow launches, loads the test house, plays its waves
+// through the house phases and goes on to the map, all visible in its log.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/store/store_database.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::vector<std::string> log;
+};
+
+class DuskSpine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _dir = fs::temp_directory_path() /
+           ("dusk_spine_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(_dir);
+    fs::create_directories(_dir);
+  }
+  void TearDown() override { fs::remove_all(_dir); }
+
+  RunResult Run(int frames) {
+    const fs::path logFile = _dir / "stderr.log";
+    // The source tree's content, wherever the build folder lies.
+    std::string cmd = "DUSK_RESOURCES='" + std::string(DUSK_SOURCE_DIR) + "/resources' " +
+                      DUSK_GAME_PATH + " --headless --frames " + std::to_string(frames) +
+                      " --data-dir '" + (_dir / "data").string() + "' 2>'" + logFile.string() + "'";
+    RunResult r;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf{};
+    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) r.out.append(buf.data(), n);
+    int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(logFile);
+    for (std::string line; std::getline(in, line);) r.log.push_back(line);
+    return r;
+  }
+
+  // Where the lines holding each fragment appear in order; empty when one is missing.
+  static std::string MissingInOrder(const std::vector<std::string>& log,
+                                    const std::vector<std::string>& fragments) {
+    size_t at = 0;
+    for (const std::string& fragment : fragments) {
+      while (at < log.size() && log[at].find(fragment) == std::string::npos) ++at;
+      if (at == log.size()) return fragment;
+      ++at;
+    }
+    return {};
+  }
+  // Index of the first line holding `fragment`; the line count when none does.
+  static size_t FirstLine(const std::vector<std::string>& log, const std::string& fragment) {
+    for (size_t i = 0; i < log.size(); ++i)
+      if (log[i].find(fragment) != std::string::npos) return i;
+    return log.size();
+  }
+  static int CountLines(const std::vector<std::string>& log, const std::string& fragment) {
+    int n = 0;
+    for (const std::string& line : log)
+      if (line.find(fragment) != std::string::npos) ++n;
+    return n;
+  }
+
+  fs::path _dir;
+};
+
+TEST_F(DuskSpine, AFirstRunPlaysTheTestHouseThroughItsPhasesAndGoesOnViaTheMap) {
+  RunResult r = Run(3000);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  nlohmann::json summary = nlohmann::json::parse(r.out);
+  EXPECT_EQ(summary["frames"], 3000);
+
+  const std::vector<std::string> spine = {
+      "[GameState] Start in Launching",
+      "[GameState] Launching -> LoadingHouseScene",
+      "[SceneLoader] House 1 loaded",
+      "[House] Start -> HouseStart",
+      "[GameState] LoadingHouseScene -> Playing",
+      "[House] HouseStart -> Setup",
+      "[House] Setup -> Deployment",
+      "[House] Deployment -> Hunting",
+      "[House] Hunting -> WaveCleared",
+      "[House] WaveCleared -> Setup",
+      "[House] Deployment -> Hunting",
+      "[House] Hunting -> WaveCleared",
+      "[House] WaveCleared -> Setup",
+      "[House] Deployment -> Hunting",
+      "[House] Hunting -> HouseCleared",
+      "[GameState] House 1 ended: Clear",
+      "[GameState] Playing -> WorldMap",
+      "[WorldMap] Placeholder map",
+      "[GameState] WorldMap -> LoadingHouseScene",
+      "[SceneLoader] House 1 loaded",
+      "[GameState] LoadingHouseScene -> Playing",
+  };
+  EXPECT_EQ(MissingInOrder(r.log, spine), "");
+  EXPECT_EQ(CountLines(r.log, "[error]"), 0);
+  // The first house never waits on the map: launching goes straight into it.
+  EXPECT_LT(FirstLine(r.log, "ended: Clear"), FirstLine(r.log, "-> WorldMap"));
+}
+
+TEST_F(DuskSpine, ASavedFrontierOfFiveStartsInHouseFiveWithoutTheMap) {
+  {
+    engine::StoreDatabase store(_dir / "data");
+    store.SaveFiles().Save("stage", 5);
+  }
+  RunResult r = Run(60);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  nlohmann::json summary = nlohmann::json::parse(r.out);
+  EXPECT_EQ(summary["game_state"], "Playing");
+  EXPECT_EQ(summary["house"], 5);
+  EXPECT_EQ(summary["wave"], 1);
+  EXPECT_EQ(
+      MissingInOrder(r.log, {"[GameState] Loading house 5, wave 1", "[SceneLoader] House 5 loaded",
+                             "[GameState] LoadingHouseScene -> Playing"}),
+      "");
+  EXPECT_EQ(CountLines(r.log, "Loading house"), 1);
+  EXPECT_EQ(CountLines(r.log, "WorldMap"), 0);
+  EXPECT_EQ(CountLines(r.log, "[error]"), 0);
+}
+
+}  // namespace

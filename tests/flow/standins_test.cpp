@@ -1,0 +1,398 @@
+// The persistent side's stand-ins: saved stage, launcher, the scene loader on real scene
+// files, the placeholder map, and the composition root that wires them to the game flow.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/resources/component_registry.h"
+#include "engine/resources/resources.h"
+#include "engine/resources/template.h"
+#include "engine/store/store_database.h"
+#include "flow/flow_components.h"
+#include "flow/game_root.h"
+#include "flow/standins/basic_scene_loader.h"
+#include "flow/standins/placeholder_launcher.h"
+#include "flow/standins/placeholder_world_map.h"
+#include "flow/standins/saved_stage_standin.h"
+#include "tests/flow/flow_fakes.h"
+
+namespace fs = std::filesystem;
+
+namespace dusk {
+namespace {
+
+// ---------------------------------------------------------------- saved stage
+
+struct SavedFrontierCase {
+  const char* name;
+  std::function<void(engine::SaveFileStore&)> save;
+  int frontier;
+  bool reportsError;
+};
+
+// What is saved under "stage", as text, to see that reading leaves it alone.
+std::string StoredText(engine::SaveFileStore& saveFiles) {
+  if (!saveFiles.HasKey("stage")) return "absent";
+  const nlohmann::json* json = saveFiles.FindJson("stage");
+  return json ? json->dump() : "unparsed";
+}
+
+class SavedStage : public ::testing::TestWithParam<SavedFrontierCase> {};
+
+TEST_P(SavedStage, TheRunStartsAtTheSavedFrontierHouseAtWaveOne) {
+  const SavedFrontierCase& c = GetParam();
+  engine::StoreDatabase db;
+  if (c.save) c.save(db.SaveFiles());
+  const std::string before = StoredText(db.SaveFiles());
+  engine::LogCapture log;
+  SavedStageStandIn stage(db.SaveFiles());
+  EXPECT_EQ(stage.GetCurrentStage(), (StageData{c.frontier, 1, true}));
+  EXPECT_EQ(stage.FrontierHouseId(), c.frontier);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error) > 0, c.reportsError);
+  // Reading never rewrites what was saved, good or bad.
+  const std::string after = StoredText(db.SaveFiles());
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frontiers, SavedStage,
+    ::testing::Values(
+        SavedFrontierCase{"NothingSaved", nullptr, 1, false},
+        SavedFrontierCase{"HouseFive", [](engine::SaveFileStore& s) { s.Save("stage", 5); }, 5,
+                          false},
+        SavedFrontierCase{"Zero", [](engine::SaveFileStore& s) { s.Save("stage", 0); }, 1, true},
+        SavedFrontierCase{"Negative", [](engine::SaveFileStore& s) { s.Save("stage", -4); }, 1,
+                          true},
+        SavedFrontierCase{"Text",
+                          [](engine::SaveFileStore& s) { s.Save("stage", std::string("five")); }, 1,
+                          true}),
+    [](const ::testing::TestParamInfo<SavedFrontierCase>& p) { return p.param.name; });
+
+TEST(SavedStageOverride, OverridesLastInMemoryAndTheFrontierDecidesFrontierHouses) {
+  engine::StoreDatabase db;
+  db.SaveFiles().Save("stage", 4);
+  SavedStageStandIn stage(db.SaveFiles());
+  stage.OverrideStage(2, 3);
+  EXPECT_EQ(stage.GetCurrentStage(), (StageData{2, 3, false}));
+  EXPECT_FALSE(stage.IsFrontierHouse(3));
+  EXPECT_TRUE(stage.IsFrontierHouse(4));
+  EXPECT_TRUE(stage.IsFrontierHouse(9));
+
+  engine::LogCapture log;
+  stage.OverrideStage(0, 1);
+  stage.OverrideStage(3, 0);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 2);
+  EXPECT_EQ(stage.GetCurrentStage(), (StageData{2, 3, false}));
+  EXPECT_EQ(db.SaveFiles().Load<int>("stage", 0), 4);  // overrides are never saved
+
+  // A new run starts from the frontier again.
+  SavedStageStandIn nextRun(db.SaveFiles());
+  EXPECT_EQ(nextRun.GetCurrentStage(), (StageData{4, 1, true}));
+}
+
+// ---------------------------------------------------------------- launcher and map
+
+TEST(PlaceholderLauncherTest, CompletesOnceOnTheFrameAfterLaunch) {
+  engine::Engine e;
+  auto& launcher = e.PersistentScene().CreateObject("Launcher").AddComponent<PlaceholderLauncher>();
+  int completions = 0;
+  launcher.OnComplete().Subscribe([&](const engine::rx::Unit&) { ++completions; });
+  e.RunFrames(2);
+  EXPECT_EQ(completions, 0);  // nothing before Launch
+  launcher.Launch();
+  EXPECT_EQ(completions, 0);
+  e.Frame();
+  EXPECT_EQ(completions, 1);
+  engine::LogCapture log;
+  launcher.Launch();
+  e.RunFrames(3);
+  EXPECT_EQ(completions, 1);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "launched already"));
+}
+
+TEST(PlaceholderWorldMapTest, EntersTheFrontierHouseOneFrameAfterItOpens) {
+  engine::Engine e;
+  auto& map = e.PersistentScene().CreateObject("Map").AddComponent<PlaceholderWorldMap>();
+  std::vector<int> entered;
+  map.OnEnterHouse().Subscribe([&](const int& h) { entered.push_back(h); });
+  engine::LogCapture log;
+  map.Initialize({9, 4, false});
+  EXPECT_TRUE(entered.empty());
+  e.Frame();
+  EXPECT_EQ(entered, std::vector<int>{9});
+  e.RunFrames(3);
+  EXPECT_EQ(entered, std::vector<int>{9});
+  EXPECT_TRUE(log.Contains("would show house 4 with the frontier at house 9"));
+}
+
+// ---------------------------------------------------------------- scenes on disk
+
+// A house play controller that content can name, driven by the tests.
+class FlowTestHouse final : public engine::Component, public IHousePlayController {
+ public:
+  void StartHouse(const StageData& stage) override { started.push_back(stage); }
+  engine::rx::Observable<HouseEndType> OnHouseEnd() const override { return _end.AsObservable(); }
+  void End(HouseEndType endType) { _end.OnNext(endType); }
+  std::vector<StageData> started;
+
+ private:
+  engine::rx::Subject<HouseEndType> _end;
+};
+
+// Scene files in a resource root of the test's own.
+class SceneFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ComponentRegistry::Global().Register<FlowTestHouse>("FlowTestHouse");
+    RegisterFlowComponents(engine::ComponentRegistry::Global());
+    _previousRoot = engine::Resources::Root();
+    _root = fs::temp_directory_path() /
+            ("dusk_flow_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(_root);
+    fs::create_directories(_root / "scenes");
+    Write("House_Test",
+          R"([{"name": "Floor"},
+              {"name": "HouseRoot", "children": [
+                {"name": "Cameras", "children": [{"name": "Main", "tag": "MainCamera"}]},
+                {"name": "Controller", "active": false,
+                 "components": [{"type": "FlowTestHouse"}]}]}])");
+    Write("House_Other", R"([{"name": "Root", "components": [{"type": "FlowTestHouse"}]}])");
+    Write("Broken", R"([{"name": "Root", "components": )");
+    Write("NoController", R"([{"name": "Empty"}])");
+    Write(
+        "UnknownType",
+        R"([{"name": "Root", "components": [{"type": "NoSuchThing"}, {"type": "FlowTestHouse"}]}])");
+    Write("WorldMap_Placeholder",
+          R"([{"name": "WorldMap", "components": [{"type": "PlaceholderWorldMap"}]}])");
+    engine::Resources::SetRoot(_root.string());
+    engine::Templates::ClearCache();
+  }
+  void TearDown() override {
+    engine::Resources::SetRoot(_previousRoot);
+    engine::Templates::ClearCache();
+    fs::remove_all(_root);
+  }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(_root / "scenes" / (name + ".json")) << text;
+  }
+
+  // Frames until `done` holds; false when it never does within `maxFrames`.
+  bool RunUntil(const std::function<bool()>& done, int maxFrames = 20) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      _engine.Frame();
+    }
+    return done();
+  }
+
+  fs::path _root;
+  std::string _previousRoot;
+  engine::StoreDatabase _db;  // outlives the engine, as the game's store does
+  engine::LogCapture _log;
+  engine::Engine _engine;
+};
+
+class SceneLoaderTest : public SceneFiles {
+ protected:
+  void SetUp() override {
+    SceneFiles::SetUp();
+    _loader =
+        &_engine.PersistentScene().CreateObject("SceneLoader").AddComponent<BasicSceneLoader>();
+    _loader->OnHouseLoaded().Subscribe(
+        [this](const HouseSceneObjects& o) { _houses.push_back(o); });
+    _loader->OnWorldMapLoaded().Subscribe([this](IWorldMap* const& m) { _maps.push_back(m); });
+  }
+  size_t ScenesOnTop() const { return _engine.Scenes().size() - 1; }
+
+  BasicSceneLoader* _loader = nullptr;
+  std::vector<HouseSceneObjects> _houses;
+  std::vector<IWorldMap*> _maps;
+};
+
+TEST_F(SceneLoaderTest, AHouseLoadsOnTheNextFrameWithItsControllerAndCamera) {
+  _loader->LoadHouse(3);
+  EXPECT_TRUE(_houses.empty());
+  EXPECT_TRUE(_loader->IsLoading());
+  _engine.Frame();
+  ASSERT_EQ(_houses.size(), 1u);
+  const HouseSceneObjects& house = _houses[0];
+  ASSERT_TRUE(house.IsCompleted());  // found on an inactive object
+  auto* controller = dynamic_cast<FlowTestHouse*>(house.HousePlayController.Get());
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->gameObject().Name(), "Controller");
+  ASSERT_TRUE(house.MainCamera);
+  EXPECT_EQ(house.MainCamera->Name(), "Main");
+  EXPECT_EQ(_engine.ActiveScene().Name(), "House_Test");
+  EXPECT_EQ(_loader->CurrentScene(), &_engine.ActiveScene());
+  EXPECT_EQ(ScenesOnTop(), 1u);
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Info, "House 3 loaded"));
+}
+
+TEST_F(SceneLoaderTest, EachLoadReplacesTheSceneOnTop) {
+  _loader->SetHouseSceneNames([](int h) { return h == 2 ? "House_Other" : "House_Test"; });
+  _loader->LoadHouse(1);
+  _engine.Frame();
+  ASSERT_EQ(_houses.size(), 1u);
+  engine::Handle<IHousePlayController> first = _houses[0].HousePlayController;
+
+  _loader->LoadWorldMap();
+  EXPECT_EQ(_loader->CurrentScene(), nullptr);  // the house is on its way out at once
+  _engine.Frame();
+  EXPECT_FALSE(first);
+  ASSERT_EQ(_maps.size(), 1u);
+  ASSERT_NE(_maps[0], nullptr);
+  EXPECT_EQ(_engine.ActiveScene().Name(), "WorldMap_Placeholder");
+  EXPECT_EQ(ScenesOnTop(), 1u);
+  auto* map = dynamic_cast<PlaceholderWorldMap*>(_maps[0]);
+  ASSERT_NE(map, nullptr);
+  engine::Handle<engine::Component> mapHandle = map->GetHandle();
+
+  _loader->LoadHouse(2);
+  _engine.Frame();
+  EXPECT_FALSE(mapHandle);
+  ASSERT_EQ(_houses.size(), 2u);
+  auto* second = dynamic_cast<FlowTestHouse*>(_houses[1].HousePlayController.Get());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->gameObject().Name(), "Root");
+  EXPECT_EQ(_engine.ActiveScene().Name(), "House_Other");
+  EXPECT_EQ(ScenesOnTop(), 1u);
+  EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
+}
+
+struct BrokenSceneCase {
+  const char* scene;
+  bool controllerFound;
+  const char* error;
+};
+
+TEST_F(SceneLoaderTest, BrokenOrMissingScenesAreReportedAndTheLoadStillCompletes) {
+  const BrokenSceneCase cases[] = {
+      {"Nowhere", false, "Scene \"Nowhere\" for house 1 did not load cleanly"},
+      {"Broken", false, "Scene \"Broken\" for house 1 did not load cleanly"},
+      {"NoController", false, "Scene \"NoController\" of house 1 holds no house play controller"},
+      {"UnknownType", true, "Scene \"UnknownType\" for house 1 did not load cleanly"},
+  };
+  for (const BrokenSceneCase& c : cases) {
+    SCOPED_TRACE(c.scene);
+    _houses.clear();
+    _log.Clear();
+    _loader->SetHouseSceneNames([name = std::string(c.scene)](int) { return name; });
+    _loader->LoadHouse(1);
+    _engine.Frame();
+    ASSERT_EQ(_houses.size(), 1u);
+    EXPECT_EQ(_houses[0].IsCompleted(), c.controllerFound);
+    EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, c.error));
+    EXPECT_EQ(ScenesOnTop(), 1u);
+  }
+
+  _loader->SetWorldMapSceneName("NoMapHere");
+  _loader->LoadWorldMap();
+  _engine.Frame();
+  ASSERT_EQ(_maps.size(), 1u);
+  EXPECT_EQ(_maps[0], nullptr);
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, "Scene \"NoMapHere\" holds no world map"));
+}
+
+TEST_F(SceneLoaderTest, OnlyTheLastOfTwoPendingLoadsCompletes) {
+  _loader->LoadHouse(1);
+  _loader->LoadWorldMap();
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Warning, "only the last one completes"));
+  _engine.RunFrames(2);
+  EXPECT_TRUE(_houses.empty());
+  EXPECT_EQ(_maps.size(), 1u);
+  EXPECT_EQ(ScenesOnTop(), 1u);
+}
+
+// ---------------------------------------------------------------- the persistent root
+
+class PersistentRoot : public SceneFiles {
+ protected:
+  GameRoot& StartRoot() {
+    auto& root = _engine.PersistentScene().CreateObject("GameRoot").AddComponent<GameRoot>();
+    root.Build(_db.SaveFiles());
+    root.Initialize();
+    return root;
+  }
+  FlowTestHouse* CurrentHouse() const { return _engine.FindObjectOfType<FlowTestHouse>(true); }
+  // Frames until a house other than `previous` (or any, when none) has been started.
+  bool RunUntilAnotherHouseStarted(const engine::Handle<engine::Component>& previous) {
+    return RunUntil([&] {
+      FlowTestHouse* h = CurrentHouse();
+      return h && !previous && !h->started.empty();
+    });
+  }
+  std::string State(const GameRoot& root) const {
+    const GameState* s = root.Manager()->CurrentState();
+    return s ? s->Name() : "";
+  }
+};
+
+TEST_F(PersistentRoot, RunsTheFlowOnRealScenesFromLaunchThroughTheMapAndARetry) {
+  _db.SaveFiles().Save("stage", 2);
+  GameRoot& root = StartRoot();
+  EXPECT_EQ(State(root), "Launching");
+  EXPECT_TRUE(root.LoadingScreen()->IsShown());
+
+  ASSERT_TRUE(RunUntilAnotherHouseStarted({}));
+  FlowTestHouse* first = CurrentHouse();
+  EXPECT_EQ(first->started, (std::vector<StageData>{{2, 1, true}}));
+  EXPECT_EQ(State(root), "Playing");
+  EXPECT_FALSE(root.LoadingScreen()->IsShown());
+
+  first->End(HouseEndType::Cancel);
+  ASSERT_TRUE(RunUntilAnotherHouseStarted(first->GetHandle()));
+  FlowTestHouse* second = CurrentHouse();
+  // The placeholder map walked straight into the frontier house.
+  EXPECT_EQ(second->started, (std::vector<StageData>{{2, 1, true}}));
+  EXPECT_TRUE(_log.Contains("would show house 2 with the frontier at house 2"));
+
+  second->End(HouseEndType::Retry);
+  ASSERT_TRUE(RunUntilAnotherHouseStarted(second->GetHandle()));
+  EXPECT_EQ(root.States()->blackboard.lastHouseEndType, HouseEndType::Retry);
+
+  const std::vector<std::string> expected = {"[GameState] Launching -> LoadingHouseScene",
+                                             "[GameState] LoadingHouseScene -> Playing",
+                                             "[GameState] Playing -> WorldMap",
+                                             "[GameState] WorldMap -> LoadingHouseScene",
+                                             "[GameState] LoadingHouseScene -> Playing",
+                                             "[GameState] Playing -> LoadingHouseScene",
+                                             "[GameState] LoadingHouseScene -> Playing"};
+  std::vector<std::string> changes;
+  for (const engine::LogLine& line : _log.Lines())
+    if (line.text.find(" -> ") != std::string::npos && line.text.starts_with("[GameState]"))
+      changes.push_back(line.text);
+  EXPECT_EQ(changes, expected);
+  EXPECT_EQ(_engine.Scenes().size(), 2u);
+  EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(PersistentRoot, AHouseSceneThatFailsToLoadIsReportedAndTheGameKeepsRunning) {
+  Write("House_Test", "not json at all");
+  GameRoot& root = StartRoot();
+  _engine.RunFrames(30);
+  EXPECT_EQ(State(root), "Playing");
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, "has no house play controller"));
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, "House_Test"));
+}
+
+TEST_F(PersistentRoot, TheFlowStopsCleanlyWhenItsRootGoes) {
+  GameRoot& root = StartRoot();
+  ASSERT_TRUE(RunUntilAnotherHouseStarted({}));
+  FlowTestHouse* house = CurrentHouse();
+  _engine.Destroy(root);  // the component alone: its states go with it
+  _engine.Frame();
+  house->End(HouseEndType::Clear);  // heard by nobody now
+  _engine.RunFrames(5);
+  EXPECT_EQ(_engine.FindObjectOfType<GameStateManager>(true), nullptr);
+  EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
+}
+
+}  // namespace
+}  // namespace dusk
