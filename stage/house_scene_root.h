@@ -1,0 +1,100 @@
+#pragma once
+// The house scene's composition root. It does not start with the scene: the house play
+// controller starts it from StartHouse. It then finds the scene's own components, binds a
+// plain stand-in for every collaborator that later work will provide, creates the eight
+// house phases and the house life, hands each service its collaborators and initialises
+// them once: the wave manager first, the house play controller last (which starts the
+// house machine).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cards/deck/monster_deck_interfaces.h"
+#include "cards/dragpoint/drag_point_manager_interface.h"
+#include "cards/monster_unlocker.h"
+#include "cards/selection/monster_selection_interface.h"
+#include "engine/core/handle.h"
+#include "engine/core/object.h"
+#include "engine/resources/archive.h"
+#include "meta/speed/game_speed_buff_interface.h"
+#include "services/interstitial_ads_player.h"
+#include "services/review_handler.h"
+#include "stage/coin/coin_cleaner.h"
+#include "stage/environment/environment_interfaces.h"
+#include "stage/house_interfaces.h"
+#include "stage/monster/monster_manager_interface.h"
+#include "stage/result/wave_clear_interfaces.h"
+#include "stage/ui/fail_controller.h"
+#include "stage/ui/stage_ui_interfaces.h"
+
+namespace dusk {
+
+class CameraController;
+class ExitTrigger;
+class HouseFSM;
+class HouseLife;
+class HousePlayController;
+class LightController;
+class WaveManager;
+
+class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
+ public:
+  // Collaborators from outside the house scene or from later work. Each one left null gets a
+  // stand-in that shows nothing (its name says so). Everything given must outlive the house
+  // scene.
+  struct Bindings {
+    IInterstitialAdsPlayer* interstitialPlayer = nullptr;
+    IMonsterUnlocker* monsterUnlocker = nullptr;
+    IMonsterDeck* deck = nullptr;
+    IDeckOverrider* deckOverrider = nullptr;
+    IDragPointManager* dragPoints = nullptr;
+    IMonsterSelection* monsterSelection = nullptr;
+    IMonsterManager* monsterManager = nullptr;
+    IStageUIStatePresenter* stageUI = nullptr;
+    IStageWaveDataPresenter* waveDataPresenter = nullptr;
+    IHuntingResetUI* huntingResetUI = nullptr;
+    IWaveClearController* waveClearController = nullptr;
+    IHouseClearController* houseClearController = nullptr;
+    IFailController* failController = nullptr;
+    ICoinCleaner* coinCleaner = nullptr;
+    IHouseLifeObject* lifeDisplay = nullptr;
+    IGameSpeedBuffController* speedBuff = nullptr;
+    IReviewHandler* reviewHandler = nullptr;
+  };
+
+  HouseSceneRoot();
+  ~HouseSceneRoot() override;
+
+  // Before StartRoot, by whoever loads the house (the persistent scene's services).
+  void Bind(const Bindings& bindings) { _bindings = bindings; }
+  // From the game context: the first house after whose clear an interstitial may be asked
+  // for; 0 or less (the default) means never.
+  void SetInterstitialFirstShowHouse(int house) { _interstitialFirstShowHouse = house; }
+
+  // IHouseSceneRoot. Once per scene; a second call is refused.
+  void StartRoot() override;
+  bool IsStarted() const { return _started; }
+
+  // What the root built, for tests and developer tools; null before StartRoot.
+  HouseLife* Life() const { return _houseLife.get(); }
+  HouseFSM* Fsm() const { return _houseFsm.Get(); }
+  // The names of the stand-ins bound in place of missing collaborators.
+  const std::vector<std::string>& PlaceholderNames() const { return _placeholderNames; }
+
+  void OnDestroy() override;
+
+ private:
+  struct Owned;
+  template <class T>
+  T* FindInScene() const;
+
+  Bindings _bindings;
+  int _interstitialFirstShowHouse = 0;
+  bool _started = false;
+  engine::Handle<HouseFSM> _houseFsm;
+  std::unique_ptr<HouseLife> _houseLife;
+  std::unique_ptr<Owned> _owned;
+  std::vector<std::string> _placeholderNames;
+};
+
+}  // namespace dusk

@@ -1,0 +1,176 @@
+// The test house under resources/, composed by its real root with the real wave manager,
+// exit and visitor stand-ins, played headless from StartHouse to the end of the house.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/resources/component_registry.h"
+#include "engine/resources/template.h"
+#include "framework/event_bus.h"
+#include "framework/game_events.h"
+#include "stage/environment/exit_door.h"
+#include "stage/environment/light_controller.h"
+#include "stage/house_fsm.h"
+#include "stage/house_life.h"
+#include "stage/house_play_controller.h"
+#include "stage/house_scene_root.h"
+#include "stage/stage_components.h"
+#include "stage/testing/test_visitor_killer.h"
+
+namespace dusk {
+namespace {
+
+class TestHouseScene : public ::testing::Test {
+ protected:
+  TestHouseScene() {
+    RegisterStageComponents(engine::ComponentRegistry::Global());
+    scene = &e.CreateScene("House_Test");
+    engine::ContentReport report;
+    loaded = engine::LoadSceneContent(*scene, "House_Test", &report);
+    for (const std::string& w : report.warnings) ADD_FAILURE() << "content warning: " << w;
+    controller = scene->FindObjectOfType<HousePlayController>(true);
+    root = scene->FindObjectOfType<HouseSceneRoot>(true);
+    killer = scene->FindObjectOfType<TestVisitorKiller>(true);
+    if (controller)
+      engine::rx::AddTo(controller->OnHouseEnd().Subscribe([this](HouseEndType t) { ended = t; }),
+                        subs);
+    engine::rx::AddTo(EventBus::GetSubject<LevelStart>().Subscribe(
+                          [this](const LevelStart& l) { levelStarts.push_back(l.wave); }),
+                      subs);
+    engine::rx::AddTo(EventBus::GetSubject<HuntingPhaseEnd>().Subscribe(
+                          [this](const HuntingPhaseEnd&) { ++huntingEnds; }),
+                      subs);
+  }
+
+  std::vector<std::string> PhaseChanges() const {
+    std::vector<std::string> out;
+    for (const engine::LogLine& line : log.Lines())
+      if (line.level == engine::LogLevel::Info && line.text.rfind("[House] ", 0) == 0)
+        out.push_back(line.text.substr(8));
+    return out;
+  }
+
+  bool RunUntil(const std::function<bool()>& done, double seconds = 60) {
+    const double until = e.Time().time + seconds;
+    while (!done() && e.Time().time < until) e.Frame();
+    return done();
+  }
+
+  engine::LogCapture log;
+  engine::rx::CompositeDisposable subs;
+  engine::Engine e;
+  engine::Scene* scene = nullptr;
+  bool loaded = false;
+  HousePlayController* controller = nullptr;
+  HouseSceneRoot* root = nullptr;
+  TestVisitorKiller* killer = nullptr;
+  std::optional<HouseEndType> ended;
+  std::vector<int> levelStarts;
+  int huntingEnds = 0;
+};
+
+TEST_F(TestHouseScene, PlaysItsThreeWavesToTheHouseClear) {
+  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(controller && root && killer);
+  controller->StartHouse(StageData{.house = 1, .wave = 1});
+  ASSERT_TRUE(root->IsStarted());
+  ASSERT_TRUE(RunUntil([this] { return ended.has_value(); }));
+  EXPECT_EQ(*ended, HouseEndType::Clear);
+
+  const std::vector<std::string> expected = {
+      "Start -> HouseStart",    "HouseStart -> Setup",    "Setup -> Deployment",
+      "Deployment -> Hunting",  "Hunting -> WaveCleared", "WaveCleared -> Setup",
+      "Setup -> Deployment",    "Deployment -> Hunting",  "Hunting -> WaveCleared",
+      "WaveCleared -> Setup",   "Setup -> Deployment",    "Deployment -> Hunting",
+      "Hunting -> HouseCleared"};
+  EXPECT_EQ(PhaseChanges(), expected);
+  EXPECT_EQ(levelStarts, (std::vector<int>{1, 2, 3}));
+  // Wave 1's two visitors got out; every visitor of waves 2 and 3 met the kill zone.
+  EXPECT_EQ(root->Life()->Life(), 1);
+  EXPECT_EQ(killer->KillCount(), 6);
+  EXPECT_EQ(controller->GetCurrent().wave, 3);
+  EXPECT_EQ(controller->GetCurrent().bossWave, 3);
+  std::vector<ExitDoor*> doors;
+  scene->FindObjectsOfType(doors);
+  ASSERT_EQ(doors.size(), 2u);
+  for (ExitDoor* door : doors) EXPECT_EQ(door->Animator().lastTrigger, "close");
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(TestHouseScene, LosingWaveTwoReplaysTheHouseFromWaveOne) {
+  ASSERT_TRUE(loaded);
+  engine::GameObject* killZone = scene->Find("HouseRoot/KillZone");
+  ASSERT_NE(killZone, nullptr);
+  killZone->SetActive(false);  // wave 2's three visitors all get out after wave 1's two
+  controller->StartHouse(StageData{.house = 5, .wave = 1});
+  ASSERT_TRUE(RunUntil([this] { return levelStarts.size() == 3; }));
+  EXPECT_EQ(levelStarts, (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(root->Life()->Life(), HouseLife::LIFE_MAX);
+  const std::vector<std::string> changes = PhaseChanges();
+  ASSERT_GE(changes.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(changes.end() - 3, changes.end()),
+            (std::vector<std::string>{"Hunting -> Failed", "Failed -> ResetStage",
+                                      "ResetStage -> Setup"}));
+
+  killZone->SetActive(true);
+  ASSERT_TRUE(RunUntil([this] { return ended.has_value(); }));
+  EXPECT_EQ(*ended, HouseEndType::Clear);
+  EXPECT_EQ(root->Life()->Life(), 1);
+}
+
+TEST_F(TestHouseScene, UnloadingDuringHuntingEndsTheHuntingOnce) {
+  ASSERT_TRUE(loaded);
+  controller->StartHouse(StageData{.house = 2, .wave = 1});
+  HouseFSM* fsm = root->Fsm();
+  ASSERT_NE(fsm, nullptr);
+  ASSERT_TRUE(RunUntil([fsm] { return fsm->IsHuntingPhase(); }));
+  e.UnloadScene(*scene);
+  e.RunFrames(3);
+  EXPECT_EQ(huntingEnds, 1);
+  EXPECT_FALSE(ended.has_value()) << "leaving the scene is not an end of the house";
+  e.RunSeconds(3);  // nothing of the house is left to call
+}
+
+TEST_F(TestHouseScene, SecondStartIsRefused) {
+  ASSERT_TRUE(loaded);
+  controller->StartHouse(StageData{.house = 1, .wave = 1});
+  root->StartRoot();
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "refused"));
+  e.RunFrames(5);
+  EXPECT_EQ(levelStarts, (std::vector<int>{1}));
+}
+
+// A speed buff handed to the root before it starts takes the place of the stand-in.
+class CountingSpeedBuff final : public IGameSpeedBuffController {
+ public:
+  int activations = 0;
+  int deactivations = 0;
+  void Activate() override { ++activations; }
+  void Deactivate() override { ++deactivations; }
+};
+
+TEST_F(TestHouseScene, BoundCollaboratorsReplaceTheirStandIns) {
+  ASSERT_TRUE(loaded);
+  CountingSpeedBuff buff;
+  root->Bind(HouseSceneRoot::Bindings{.speedBuff = &buff});
+  controller->StartHouse(StageData{.house = 2, .wave = 1});
+  const std::vector<std::string>& standIns = root->PlaceholderNames();
+  EXPECT_EQ(std::count(standIns.begin(), standIns.end(), "PlaceholderGameSpeedBuff"), 0);
+  EXPECT_EQ(std::count(standIns.begin(), standIns.end(), "PlaceholderMonsterDeck"), 1);
+  ASSERT_TRUE(RunUntil([this] { return ended.has_value(); }));
+  EXPECT_EQ(buff.activations, 3);
+  EXPECT_EQ(buff.deactivations, 3);
+  // The scene goes before the buff: nothing may call it after this point.
+  e.UnloadScene(*scene);
+  e.Frame();
+}
+
+}  // namespace
+}  // namespace dusk
