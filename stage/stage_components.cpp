@@ -1,5 +1,6 @@
 #include "stage/stage_components.h"
 
+#include "engine/nav/nav_mesh_source.h"
 #include "stage/environment/camera_controller.h"
 #include "stage/environment/exit_door.h"
 #include "stage/environment/light_controller.h"
@@ -12,6 +13,8 @@
 namespace dusk {
 
 void RegisterStageComponents(engine::ComponentRegistry& registry) {
+  // Everything a house scene may name, the engine's own components included.
+  engine::RegisterNavComponents(registry);
   registry.Register<HouseSceneRoot>("HouseSceneRoot");
   registry.Register<HouseFSM>("HouseFSM");
   registry.Register<LightController>("LightController");

@@ -1,5 +1,7 @@
 #include "flow/standins/basic_scene_loader.h"
 
+#include "engine/nav/nav_mesh_service.h"
+
 #include "engine/core/engine.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -85,6 +87,9 @@ engine::Scene& BasicSceneLoader::BuildScene(const std::string& name, const std::
 void BasicSceneLoader::CompleteHouse(int house) {
   const std::string name = _houseSceneNames ? _houseSceneNames(house) : std::string();
   engine::Scene& scene = BuildScene(name, engine::Format("house {0}", house));
+  // Visitors ask for paths from their first step, so the house's navigation mesh is built
+  // before anyone is told the house is there.
+  gameObject().GetEngine().Service<engine::NavMeshService>().BuildForScene(scene);
   HouseSceneObjects objects;
   engine::Handle<engine::GameObject> camera = FindMainCamera(scene);
   for (engine::Transform* root : scene.RootObjects()) {
