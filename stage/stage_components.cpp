@@ -1,5 +1,6 @@
 #include "stage/stage_components.h"
 
+#include "engine/anim/anim_components.h"
 #include "engine/nav/nav_mesh_source.h"
 #include "stage/environment/camera_controller.h"
 #include "stage/environment/exit_door.h"
@@ -15,6 +16,7 @@ namespace dusk {
 void RegisterStageComponents(engine::ComponentRegistry& registry) {
   // Everything a house scene may name, the engine's own components included.
   engine::RegisterNavComponents(registry);
+  engine::RegisterAnimComponents(registry);
   registry.Register<HouseSceneRoot>("HouseSceneRoot");
   registry.Register<HouseFSM>("HouseFSM");
   registry.Register<LightController>("LightController");
