@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
   nlohmann-json3-dev libglm-dev libstb-dev libcpp-httplib-dev
-  libsdl2-dev libgles-dev libegl-dev
+  libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libbullet-dev librecast-dev
   fonts-dejavu-core
   xvfb xauth

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -13,7 +14,11 @@
 #include "data/auto_saver.h"
 #include "data/database_center.h"
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/render/components.h"
+#include "engine/render/renderer.h"
 #include "engine/resources/component_registry.h"
+#include "engine/resources/template.h"
 #include "engine/store/store_database.h"
 #include "flow/flow_components.h"
 #include "flow/game_root.h"
@@ -42,6 +47,29 @@ void PaceFrame(engine::Engine& e, double frameStart) {
   if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
 }
 
+// A scene of one's own on top of the game (a file, or a resource path), for looking at content.
+bool LoadExtraScene(engine::Engine& game, const std::string& path, std::string& error) {
+  engine::Scene& scene = game.CreateScene("Extra");
+  engine::ContentReport report;
+  bool ok = false;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) {
+    std::ifstream in(path);
+    nlohmann::json content = nlohmann::json::parse(in, nullptr, false);
+    if (content.is_discarded()) {
+      error = path + " is not valid JSON";
+      return false;
+    }
+    ok = engine::LoadSceneContentJson(scene, content, path, &report);
+  } else {
+    ok = engine::LoadSceneContent(scene, path, &report);
+  }
+  if (!ok)
+    error = "the scene " + path + " could not be loaded" +
+            (report.errors.empty() ? std::string() : ": " + report.errors.front());
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,8 +91,11 @@ int main(int argc, char** argv) {
       options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir);
   engine::StoreDatabase store(dataDir);
 
+  // A screenshot is taken on the virtual clock, as fast as the machine allows.
+  const bool shooting = !options.screenshot.empty();
+  const bool headless = options.headless || shooting;
   engine::EngineConfig config;
-  config.headless = options.headless;
+  config.headless = headless;
   config.seed = options.seed;
   engine::Engine game(std::move(config));
   dusk::FlushableRef<engine::KeyValueStore> flush(store.KeyValues());
@@ -73,21 +104,56 @@ int main(int argc, char** argv) {
 
   engine::GameObject& root = game.PersistentScene().CreateObject("Game");
   root.AddComponent<AutoSaveTicker>();
-  if (!options.headless)
-    engine::Log::Info("No window is available in this build yet; running the frames unseen.");
 
   // Scenes name their components; every type must be known before the first scene loads.
   dusk::RegisterStageComponents(engine::ComponentRegistry::Global());
   dusk::RegisterFlowComponents(engine::ComponentRegistry::Global());
+  engine::render::RegisterRenderComponents(engine::ComponentRegistry::Global());
   auto& gameRoot = game.PersistentScene().CreateObject("GameRoot").AddComponent<dusk::GameRoot>();
   gameRoot.Build(store.SaveFiles());
   gameRoot.Initialize();
+  // A start that fails from here on still closes the saved data the ordinary way.
+  int exitCode = 0;
+  if (!options.scene.empty() && !LoadExtraScene(game, options.scene, error)) {
+    std::cerr << "dusk: " << error << "\n";
+    exitCode = 1;
+  }
 
-  int64_t frames = options.frames >= 0 ? options.frames : (options.headless ? 600 : -1);
-  while (!g_stopRequested && (frames < 0 || game.Time().frameCount < frames)) {
+  // A window draws every frame; a screenshot draws once, after the frames. Headless runs draw
+  // nothing at all.
+  engine::render::Renderer* renderer = nullptr;
+  if (exitCode == 0 && (!headless || shooting)) {
+    renderer = &game.Service<engine::render::Renderer>();
+    engine::render::RendererConfig view;
+    view.backend = shooting ? engine::render::Backend::Offscreen : engine::render::Backend::Window;
+    view.width = options.width;
+    view.height = options.height;
+    if (!renderer->Start(view, &error)) {
+      std::cerr << "dusk: " << (shooting ? "no screenshot can be taken: " : "no window: ") << error
+                << "\n";
+      exitCode = 1;
+    }
+    renderer->SetRenderEveryFrame(!shooting);
+  }
+  engine::input::Input& input = game.Service<engine::input::Input>();
+  input.SetScreenSize(options.width, options.height);
+
+  int64_t frames = options.frames >= 0 ? options.frames : (headless ? 600 : -1);
+  while (exitCode == 0 && !g_stopRequested && !input.QuitRequested() &&
+         (frames < 0 || game.Time().frameCount < frames)) {
     double frameStart = game.RealtimeSinceStartup();
     game.Frame();
     PaceFrame(game, frameStart);
+  }
+
+  if (shooting && exitCode == 0) {
+    renderer->Render();
+    if (!renderer->LastFrame().hasCamera)
+      engine::Log::Warning("No camera is enabled in the loaded scenes; the screenshot is black.");
+    if (!engine::render::SaveScreenshot(game, options.screenshot, &error)) {
+      std::cerr << "dusk: the screenshot could not be written: " << error << "\n";
+      exitCode = 1;
+    }
   }
 
   const dusk::GameState* finalState =
@@ -108,6 +174,8 @@ int main(int argc, char** argv) {
       {"house", stage.house},
       {"wave", stage.wave},
   };
+  if (exitCode != 0) return exitCode;
+  if (shooting) summary["screenshot"] = options.screenshot;
   std::cout << summary.dump() << std::endl;
   return 0;
 }

@@ -58,6 +58,22 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         return false;
       }
       out.dataDir = std::string(value);
+    } else if (arg == "--screenshot" || arg == "--scene") {
+      if (!takeValue(arg)) return false;
+      if (value.empty()) {
+        error = std::string(arg) + " needs a file";
+        return false;
+      }
+      (arg == "--screenshot" ? out.screenshot : out.scene) = std::string(value);
+    } else if (arg == "--width" || arg == "--height") {
+      if (!takeValue(arg)) return false;
+      int& size = arg == "--width" ? out.width : out.height;
+      // Past this no GPU the game runs on can make the picture.
+      if (!ParseNumber(value, size) || size < 1 || size > 8192) {
+        error = std::string(arg) + " needs a whole number of pixels from 1 to 8192, not '" +
+                std::string(value) + "'";
+        return false;
+      }
     } else {
       error = "unknown option '" + std::string(argv[i]) + "'";
       return false;

@@ -11,6 +11,10 @@ inline constexpr const char* kUsage =
     "  --frames N        run N frames, then exit (default 600 when headless)\n"
     "  --data-dir DIR    folder of the saved progress (default $XDG_DATA_HOME/dusk)\n"
     "  --seed S          seed of the shared random generator (default 1)\n"
+    "  --screenshot FILE after the frames, draw the scene offscreen and write it as PNG\n"
+    "  --width N         width of the window or screenshot in pixels (default 540)\n"
+    "  --height N        height of the window or screenshot in pixels (default 960)\n"
+    "  --scene PATH      also load this scene file (or resource path) on top of the game\n"
     "  --help            this text\n";
 
 struct Options {
@@ -19,6 +23,10 @@ struct Options {
   int64_t frames = -1;  // -1: until closed
   uint64_t seed = 1;
   std::string dataDir;
+  std::string screenshot;  // empty: none
+  int width = 540;  // portrait 9:16
+  int height = 960;
+  std::string scene;  // empty: none
 };
 
 // False with a message in `error` for an unknown option or a bad value.

@@ -1,0 +1,185 @@
+#include "engine/render/draw_list.h"
+
+#include <algorithm>
+
+#include "engine/core/engine.h"
+#include "engine/render/components.h"
+#include "engine/render/particles.h"
+#include "engine/render/render_world.h"
+#include "engine/render/text_mesh.h"
+
+namespace engine::render {
+
+const char* ToString(DrawKind kind) {
+  switch (kind) {
+    case DrawKind::Mesh:
+      return "Mesh";
+    case DrawKind::Sprite:
+      return "Sprite";
+    case DrawKind::Particles:
+      return "Particles";
+    case DrawKind::Text:
+      return "Text";
+  }
+  return "?";
+}
+
+void DrawList::Clear() {
+  frame = 0;
+  hasCamera = false;
+  view = CameraView();
+  screenSize = Vec2(0);
+  aspect = 1;
+  viewProjection = Mat4(1.0f);
+  light = FrameLight();
+  ambient = Color(0, 0, 0, 1);
+  opaque.clear();
+  transparent.clear();
+  shadowCasters.clear();
+  casterBounds = Bounds();
+  culled = 0;
+}
+
+bool IntersectsFrustum(const Mat4& m, const Bounds& b) {
+  auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+  const Vec4 planes[6] = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
+                          row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+  for (const Vec4& p : planes) {
+    Vec3 far(p.x > 0 ? b.max.x : b.min.x, p.y > 0 ? b.max.y : b.min.y, p.z > 0 ? b.max.z : b.min.z);
+    if (p.x * far.x + p.y * far.y + p.z * far.z + p.w < 0) return false;
+  }
+  return true;
+}
+
+void BuildDrawList(Engine& engine, const Vec2& screenSize, DrawList& out) {
+  out.Clear();
+  out.frame = engine.Time().frameCount;
+  out.screenSize = screenSize;
+  RenderWorld& world = RenderWorld::Of(engine);
+
+  if (!world.lights.Items().empty()) {
+    const Light& sun = *world.lights.Items().front();
+    out.light.present = true;
+    out.light.direction = sun.Direction();
+    out.light.color = Color(sun.color.r * sun.intensity, sun.color.g * sun.intensity,
+                            sun.color.b * sun.intensity, 1);
+    out.light.shadows = sun.shadows && sun.shadowStrength > 0;
+    out.light.shadowStrength = Clamp01(sun.shadowStrength);
+  }
+  out.ambient = world.settings.Items().empty() ? RenderSettings::kDefaultAmbient
+                                               : world.settings.Items().front()->ambientColor;
+
+  Camera* camera = Camera::Main(engine);
+  if (!camera) return;
+  out.hasCamera = true;
+  out.view = camera->View();
+  out.aspect = out.view.Aspect(screenSize);
+  out.viewProjection = out.view.ViewProjection(out.aspect);
+  const Vec3 eye = out.view.position;
+  const Vec3 forward = out.view.Forward();
+  auto depthOf = [&](const Bounds& b) { return glm::dot(b.Center() - eye, forward); };
+  bool anyCaster = false;
+
+  for (const MeshRenderer* r : world.meshes.Items()) {
+    std::shared_ptr<const Mesh> mesh = r->GetMeshShared();
+    if (!mesh || mesh->indices.empty()) continue;
+    DrawItem item;
+    item.kind = DrawKind::Mesh;
+    item.source = r;
+    item.object = &r->gameObject();
+    item.mesh = mesh;
+    item.model = r->transform().LocalToWorld();
+    item.bounds = r->LocalBounds(*mesh).Transformed(item.model);
+    item.depth = depthOf(item.bounds);
+    const bool visible = IntersectsFrustum(out.viewProjection, item.bounds);
+    // No submesh listed means one range over every index.
+    const auto count = static_cast<uint32_t>(std::max<size_t>(mesh->submeshes.size(), 1));
+    for (uint32_t s = 0; s < count; ++s) {
+      if (!mesh->submeshes.empty() && mesh->submeshes[s].indexCount == 0) continue;
+      item.submesh = s;
+      item.material = r->MaterialFor(s);
+      item.castShadows = r->castShadows && !item.material.transparent;
+      if (item.castShadows) {
+        out.shadowCasters.push_back({item.object, item.mesh, s, item.model, item.bounds});
+        if (!anyCaster) out.casterBounds = item.bounds;
+        out.casterBounds.Encapsulate(item.bounds);
+        anyCaster = true;
+      }
+      if (!visible) continue;
+      (item.material.transparent ? out.transparent : out.opaque).push_back(item);
+    }
+    if (!visible) ++out.culled;
+  }
+
+  for (const SpriteRenderer* s : world.sprites.Items()) {
+    // A wall image faded out entirely is not drawn at all.
+    if (s->color.a <= 0 || s->size.x == 0 || s->size.y == 0) continue;
+    DrawItem item;
+    item.kind = DrawKind::Sprite;
+    item.source = s;
+    item.object = &s->gameObject();
+    item.model = s->QuadMatrix();
+    item.bounds = Bounds{Vec3(-0.5f, -0.5f, 0), Vec3(0.5f, 0.5f, 0)}.Transformed(item.model);
+    if (!IntersectsFrustum(out.viewProjection, item.bounds)) {
+      ++out.culled;
+      continue;
+    }
+    item.depth = depthOf(item.bounds);
+    item.material.baseColor = s->color;
+    item.material.texture = s->texture;
+    item.material.transparent = true;
+    item.material.unlit = true;
+    item.material.greyscale = s->greyscale;
+    item.sortingOrder = s->sortingOrder;
+    out.transparent.push_back(std::move(item));
+  }
+
+  for (const ParticleSystem* p : world.particles.Items()) {
+    DrawItem item;
+    if (!p->ComputeBounds(item.bounds)) continue;
+    if (!IntersectsFrustum(out.viewProjection, item.bounds)) {
+      ++out.culled;
+      continue;
+    }
+    item.kind = DrawKind::Particles;
+    item.source = p;
+    item.object = &p->gameObject();
+    item.depth = depthOf(item.bounds);
+    item.material.texture = p->texture;
+    item.material.transparent = true;
+    item.material.unlit = true;
+    item.additive = p->additive;
+    out.transparent.push_back(std::move(item));
+  }
+
+  for (const TextMesh* t : world.texts.Items()) {
+    const TextLayout& layout = t->Layout();
+    if (layout.quads.empty() || t->color.a <= 0) continue;
+    DrawItem item;
+    item.kind = DrawKind::Text;
+    item.source = t;
+    item.object = &t->gameObject();
+    item.model = t->transform().LocalToWorld();
+    item.bounds = Bounds{Vec3(layout.min, 0), Vec3(layout.max, 0)}.Transformed(item.model);
+    if (!IntersectsFrustum(out.viewProjection, item.bounds)) {
+      ++out.culled;
+      continue;
+    }
+    item.depth = depthOf(item.bounds);
+    item.material.baseColor = t->color;
+    item.material.transparent = true;
+    item.material.unlit = true;
+    item.sortingOrder = t->sortingOrder;
+    out.transparent.push_back(std::move(item));
+  }
+
+  std::stable_sort(out.opaque.begin(), out.opaque.end(),
+                   [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
+  std::stable_sort(out.transparent.begin(), out.transparent.end(),
+                   [](const DrawItem& a, const DrawItem& b) {
+                     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+                     return a.depth > b.depth;
+                   });
+}
+
+}  // namespace engine::render

@@ -1,0 +1,120 @@
+// The screenshot path as a developer's shell uses it: dusk --screenshot FILE draws a scene
+// offscreen after the frames and writes the PNG, or says why it cannot and exits non-zero.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render/image.h"
+
+namespace fs = std::filesystem;
+using engine::Color;
+using engine::render::Image;
+
+namespace {
+
+struct DuskRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class ScreenshotCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _dir = fs::temp_directory_path() /
+           ("dusk_shot_cli_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(_dir);
+    fs::create_directories(_dir);
+  }
+  void TearDown() override { fs::remove_all(_dir); }
+
+  DuskRun Dusk(const std::string& args) {
+    std::string cmd = std::string(DUSK_GAME_PATH) + " --data-dir " + (_dir / "data").string() +
+                      " " + args + " >" + (_dir / "out").string() + " 2>" + (_dir / "err").string();
+    DuskRun r;
+    int status = std::system(cmd.c_str());
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadAll(_dir / "out");
+    r.err = ReadAll(_dir / "err");
+    return r;
+  }
+
+  std::string Scene() const {
+    return std::string(DUSK_SOURCE_DIR) + "/tests/engine/render/data/tiny_room.json";
+  }
+
+  fs::path _dir;
+};
+
+TEST_F(ScreenshotCli, WritesThePictureOfTheSceneAfterTheFrames) {
+  fs::path shot = _dir / "pictures" / "room.png";
+  DuskRun r = Dusk("--screenshot " + shot.string() + " --scene " + Scene() +
+                   " --frames 5 --width 90 --height 160");
+  if (r.exitCode == 1 && r.err.find("no screenshot can be taken") != std::string::npos)
+    GTEST_SKIP() << "no GL ES context on this machine: " << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  nlohmann::json summary = nlohmann::json::parse(r.out);
+  EXPECT_EQ(summary["screenshot"], shot.string());
+  EXPECT_EQ(summary["frames"], 5);
+
+  Image img;
+  std::string error;
+  ASSERT_TRUE(engine::render::LoadImageFile(shot.string(), img, &error)) << error;
+  EXPECT_EQ(img.width, 90);
+  EXPECT_EQ(img.height, 160);
+  // The sky above the room is the camera's clear colour, #1E2A44.
+  Color sky = img.Pixel(2, 2);
+  EXPECT_NEAR(sky.r, 0x1E / 255.0f, 2 / 255.0f);
+  EXPECT_NEAR(sky.g, 0x2A / 255.0f, 2 / 255.0f);
+  EXPECT_NEAR(sky.b, 0x44 / 255.0f, 2 / 255.0f);
+  // Lower down the floor fills the picture: brown, not sky.
+  Color floor = img.Pixel(45, 130);
+  EXPECT_GT(floor.r, floor.b);
+}
+
+TEST_F(ScreenshotCli, WhatCannotBeDoneIsSaidAndExitsNonZero) {
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string fragment;
+  };
+  const Case cases[] = {
+      {"--screenshot", 2, "needs a value"},
+      {"--screenshot x.png --width 0", 2, "--width"},
+      {"--screenshot x.png --height tall", 2, "--height"},
+      {"--screenshot " + (_dir / "a.png").string() + " --scene " + (_dir / "none.json").string(), 1,
+       "could not be loaded"},
+  };
+  for (const Case& c : cases) {
+    DuskRun r = Dusk(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.fragment), std::string::npos) << c.args << "\n" << r.err;
+  }
+  EXPECT_FALSE(fs::exists(_dir / "a.png"));
+}
+
+TEST_F(ScreenshotCli, APictureThatCannotBeWrittenIsAFailure) {
+  DuskRun r = Dusk("--screenshot /proc/dusk/shot.png --frames 1");
+  if (r.exitCode == 1 && r.err.find("no screenshot can be taken") != std::string::npos)
+    GTEST_SKIP() << "no GL ES context on this machine: " << r.err;
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("could not be written"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("No camera"), std::string::npos) << r.err;  // and why it is black
+}
+
+}  // namespace
