@@ -16,7 +16,12 @@ void GameRoot::Build(engine::SaveFileStore& saveFiles) {
     engine::Log::Error("[GameRoot] Build called twice; the services exist already");
     return;
   }
-  _stageData = std::make_unique<SavedStageStandIn>(saveFiles);
+  _houseCatalogue = std::make_unique<HouseMetaDataProvider>();
+  _worlds = std::make_unique<WorldHouseDataManager>(*_houseCatalogue);
+  _stageProgress = std::make_unique<StageProgressProvider>(saveFiles);
+  _currency = std::make_unique<CurrencySystem>(saveFiles);
+  // No ranking follows the casualties yet.
+  _scores = std::make_unique<HouseScoreBoard>(saveFiles, nullptr);
   auto& launcher = AddServiceObject<PlaceholderLauncher>("Launcher");
   auto& loadingScreen = AddServiceObject<PlaceholderLoadingScreen>("LoadingScreen");
   // Created before the game flow's machine, so a load asked for in one frame completes early
@@ -27,7 +32,7 @@ void GameRoot::Build(engine::SaveFileStore& saveFiles) {
   _sceneLoader = sceneLoader.HandleAs<BasicSceneLoader>();
 
   _states = std::make_unique<GameStateGroup>(
-      GameStateCollaborators{launcher, loadingScreen, sceneLoader, *_stageData});
+      GameStateCollaborators{launcher, loadingScreen, sceneLoader, *_stageProgress});
   auto& manager = AddServiceObject<GameStateManager>("GameStateManager");
   manager.Setup(*_states);
   _manager = manager.HandleAs<GameStateManager>();
@@ -40,12 +45,20 @@ void GameRoot::Initialize() {
   }
   if (_initialized) return;
   _initialized = true;
-  _stageData->Initialize();
-  // The scene loader and the stand-ins need no initialisation of their own yet.
+  _houseCatalogue->Initialize();
+  if (BasicSceneLoader* sceneLoader = _sceneLoader.Get())
+    sceneLoader->UseCatalogue(*_houseCatalogue);
+  _worlds->Initialize();
+  _currency->Initialize();
+  _scores->Initialize();
+  _stageProgress->Initialize();
+  // The launcher, loading screen and map stand-ins need no initialisation of their own.
   if (GameStateManager* manager = _manager.Get()) manager->Initialize();
 }
 
 void GameRoot::OnDestroy() {
+  // The catalogue dies with this component; the scene loader must stop reading it.
+  if (BasicSceneLoader* sceneLoader = _sceneLoader.Get()) sceneLoader->SetHouseSceneNames({});
   // The states die with this component; their machine must not outlive them.
   if (GameStateManager* manager = _manager.Get()) {
     manager->Shutdown();

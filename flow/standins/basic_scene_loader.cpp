@@ -1,11 +1,16 @@
 #include "flow/standins/basic_scene_loader.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "engine/nav/nav_mesh_service.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/resources/template.h"
+#include "flow/progress/house_meta_data_provider.h"
 
 namespace dusk {
 
@@ -35,6 +40,24 @@ engine::Scene* BasicSceneLoader::CurrentScene() const {
   for (const auto& scene : gameObject().GetEngine().Scenes())
     if (scene.get() == _currentScene && scene->IsLoaded()) return _currentScene;
   return nullptr;
+}
+
+void BasicSceneLoader::UseCatalogue(const HouseMetaDataProvider& catalogue) {
+  std::vector<std::string> reusable;
+  for (const HouseMetaData& house : catalogue.GetEveryHouseMetaDatas())
+    if (house.repeatable) reusable.push_back(house.sceneName);
+  const int64_t listed = static_cast<int64_t>(catalogue.GetEveryHouseMetaDatas().size());
+  if (reusable.empty() && listed > 0)
+    engine::Log::Warning(
+        "[SceneLoader] The catalogue has no repeatable house: houses beyond it have no scene");
+  _houseSceneNames = [&catalogue, reusable = std::move(reusable), listed](int house) {
+    HouseMetaData data = catalogue.GetHouseMetaData(house);
+    if (!data.sceneName.empty() || house < 1 || reusable.empty()) return data.sceneName;
+    // House N + 1 of a catalogue of N houses takes the first repeatable scene, and so on round.
+    const int64_t index = house - listed - 1;
+    return reusable[static_cast<size_t>((index < 0 ? -index : index) %
+                                        static_cast<int64_t>(reusable.size()))];
+  };
 }
 
 void BasicSceneLoader::LoadHouse(int house) { Ask(Request::House, house); }
@@ -86,6 +109,8 @@ engine::Scene& BasicSceneLoader::BuildScene(const std::string& name, const std::
 
 void BasicSceneLoader::CompleteHouse(int house) {
   const std::string name = _houseSceneNames ? _houseSceneNames(house) : std::string();
+  if (name.empty())
+    engine::Log::Error(engine::Format("[SceneLoader] No scene is known for house {0}", house));
   engine::Scene& scene = BuildScene(name, engine::Format("house {0}", house));
   // Visitors ask for paths from their first step, so the house's navigation mesh is built
   // before anyone is told the house is there.

@@ -1,8 +1,8 @@
 #pragma once
 // Swaps the house and world-map scenes in and out on top of the persistent scene. Real in
-// what it does with scenes; a stand-in only in what it loads: every house is the test house
-// until the house catalogue exists, and the map is a placeholder scene that walks straight
-// into the frontier house.
+// what it does with scenes; a stand-in only in what it loads: the map is a placeholder scene
+// that walks straight into the frontier house, and houses beyond the catalogue reuse the
+// repeatable houses' scenes in catalogue order rather than from a shuffled pool.
 //
 // A load unloads the scene on top at once and builds the new one on the next frame, from
 // resources/scenes/<name>.json. A missing or broken scene is reported and still completes
@@ -18,11 +18,7 @@
 
 namespace dusk {
 
-// Stands in for the house catalogue: the one test house shows every house.
-struct TestHouseOnlyCatalogue {
-  static constexpr const char* TEST_HOUSE_SCENE = "House_Test";
-  static std::string SceneNameOf(int /*house*/) { return TEST_HOUSE_SCENE; }
-};
+class HouseMetaDataProvider;
 
 class BasicSceneLoader final : public engine::Component, public ISceneLoader {
  public:
@@ -32,8 +28,12 @@ class BasicSceneLoader final : public engine::Component, public ISceneLoader {
 
   using HouseSceneNames = std::function<std::string(int house)>;
 
-  // Which scene shows a house; the test house for all until set.
+  // Which scene shows a house. Until set, no house has a scene.
   void SetHouseSceneNames(HouseSceneNames names) { _houseSceneNames = std::move(names); }
+  // Scenes from the catalogue, which must outlive this component: a listed house has its
+  // own; a house beyond the catalogue takes that of a repeatable house, the same one on every
+  // run.
+  void UseCatalogue(const HouseMetaDataProvider& catalogue);
   void SetWorldMapSceneName(std::string name) { _worldMapScene = std::move(name); }
 
   void LoadHouse(int house) override;
@@ -60,7 +60,7 @@ class BasicSceneLoader final : public engine::Component, public ISceneLoader {
   void CompleteHouse(int house);
   void CompleteWorldMap();
 
-  HouseSceneNames _houseSceneNames = &TestHouseOnlyCatalogue::SceneNameOf;
+  HouseSceneNames _houseSceneNames;
   std::string _worldMapScene = WORLD_MAP_SCENE;
   engine::rx::Subject<HouseSceneObjects> _onHouseLoaded;
   engine::rx::Subject<IWorldMap*> _onWorldMapLoaded;

@@ -1,5 +1,6 @@
-// The persistent side's stand-ins: saved stage, launcher, the scene loader on real scene
-// files, the placeholder map, and the composition root that wires them to the game flow.
+// The persistent side's stand-ins: launcher, the scene loader on real scene files with the
+// house catalogue, the placeholder map, and the composition root that wires them and stage
+// progress to the game flow.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
@@ -16,85 +18,16 @@
 #include "engine/store/store_database.h"
 #include "flow/flow_components.h"
 #include "flow/game_root.h"
+#include "flow/progress/house_meta_data_provider.h"
 #include "flow/standins/basic_scene_loader.h"
 #include "flow/standins/placeholder_launcher.h"
 #include "flow/standins/placeholder_world_map.h"
-#include "flow/standins/saved_stage_standin.h"
 #include "tests/flow/flow_fakes.h"
 
 namespace fs = std::filesystem;
 
 namespace dusk {
 namespace {
-
-// ---------------------------------------------------------------- saved stage
-
-struct SavedFrontierCase {
-  const char* name;
-  std::function<void(engine::SaveFileStore&)> save;
-  int frontier;
-  bool reportsError;
-};
-
-// What is saved under "stage", as text, to see that reading leaves it alone.
-std::string StoredText(engine::SaveFileStore& saveFiles) {
-  if (!saveFiles.HasKey("stage")) return "absent";
-  const nlohmann::json* json = saveFiles.FindJson("stage");
-  return json ? json->dump() : "unparsed";
-}
-
-class SavedStage : public ::testing::TestWithParam<SavedFrontierCase> {};
-
-TEST_P(SavedStage, TheRunStartsAtTheSavedFrontierHouseAtWaveOne) {
-  const SavedFrontierCase& c = GetParam();
-  engine::StoreDatabase db;
-  if (c.save) c.save(db.SaveFiles());
-  const std::string before = StoredText(db.SaveFiles());
-  engine::LogCapture log;
-  SavedStageStandIn stage(db.SaveFiles());
-  EXPECT_EQ(stage.GetCurrentStage(), (StageData{c.frontier, 1, true}));
-  EXPECT_EQ(stage.FrontierHouseId(), c.frontier);
-  EXPECT_EQ(log.Count(engine::LogLevel::Error) > 0, c.reportsError);
-  // Reading never rewrites what was saved, good or bad.
-  const std::string after = StoredText(db.SaveFiles());
-  EXPECT_EQ(after, before);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Frontiers, SavedStage,
-    ::testing::Values(
-        SavedFrontierCase{"NothingSaved", nullptr, 1, false},
-        SavedFrontierCase{"HouseFive", [](engine::SaveFileStore& s) { s.Save("stage", 5); }, 5,
-                          false},
-        SavedFrontierCase{"Zero", [](engine::SaveFileStore& s) { s.Save("stage", 0); }, 1, true},
-        SavedFrontierCase{"Negative", [](engine::SaveFileStore& s) { s.Save("stage", -4); }, 1,
-                          true},
-        SavedFrontierCase{"Text",
-                          [](engine::SaveFileStore& s) { s.Save("stage", std::string("five")); }, 1,
-                          true}),
-    [](const ::testing::TestParamInfo<SavedFrontierCase>& p) { return p.param.name; });
-
-TEST(SavedStageOverride, OverridesLastInMemoryAndTheFrontierDecidesFrontierHouses) {
-  engine::StoreDatabase db;
-  db.SaveFiles().Save("stage", 4);
-  SavedStageStandIn stage(db.SaveFiles());
-  stage.OverrideStage(2, 3);
-  EXPECT_EQ(stage.GetCurrentStage(), (StageData{2, 3, false}));
-  EXPECT_FALSE(stage.IsFrontierHouse(3));
-  EXPECT_TRUE(stage.IsFrontierHouse(4));
-  EXPECT_TRUE(stage.IsFrontierHouse(9));
-
-  engine::LogCapture log;
-  stage.OverrideStage(0, 1);
-  stage.OverrideStage(3, 0);
-  EXPECT_EQ(log.Count(engine::LogLevel::Error), 2);
-  EXPECT_EQ(stage.GetCurrentStage(), (StageData{2, 3, false}));
-  EXPECT_EQ(db.SaveFiles().Load<int>("stage", 0), 4);  // overrides are never saved
-
-  // A new run starts from the frontier again.
-  SavedStageStandIn nextRun(db.SaveFiles());
-  EXPECT_EQ(nextRun.GetCurrentStage(), (StageData{4, 1, true}));
-}
 
 // ---------------------------------------------------------------- launcher and map
 
@@ -171,6 +104,9 @@ class SceneFiles : public ::testing::Test {
         R"([{"name": "Root", "components": [{"type": "NoSuchThing"}, {"type": "FlowTestHouse"}]}])");
     Write("WorldMap_Placeholder",
           R"([{"name": "WorldMap", "components": [{"type": "PlaceholderWorldMap"}]}])");
+    WriteCatalogue(
+        "world,house_id,scene_name,repeatable,bonus\n"
+        "1,1,House_Test,0,0\n1,2,House_Other,1,0\n1,3,House_Test,1,0\n");
     engine::Resources::SetRoot(_root.string());
     engine::Templates::ClearCache();
   }
@@ -181,6 +117,9 @@ class SceneFiles : public ::testing::Test {
   }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(_root / "scenes" / (name + ".json")) << text;
+  }
+  void WriteCatalogue(const std::string& text) {
+    std::ofstream(_root / "house_scene_data.csv") << text;
   }
 
   // Frames until `done` holds; false when it never does within `maxFrames`.
@@ -205,12 +144,15 @@ class SceneLoaderTest : public SceneFiles {
     SceneFiles::SetUp();
     _loader =
         &_engine.PersistentScene().CreateObject("SceneLoader").AddComponent<BasicSceneLoader>();
+    _catalogue.Initialize();
+    _loader->UseCatalogue(_catalogue);
     _loader->OnHouseLoaded().Subscribe(
         [this](const HouseSceneObjects& o) { _houses.push_back(o); });
     _loader->OnWorldMapLoaded().Subscribe([this](IWorldMap* const& m) { _maps.push_back(m); });
   }
   size_t ScenesOnTop() const { return _engine.Scenes().size() - 1; }
 
+  HouseMetaDataProvider _catalogue;
   BasicSceneLoader* _loader = nullptr;
   std::vector<HouseSceneObjects> _houses;
   std::vector<IWorldMap*> _maps;
@@ -236,7 +178,6 @@ TEST_F(SceneLoaderTest, AHouseLoadsOnTheNextFrameWithItsControllerAndCamera) {
 }
 
 TEST_F(SceneLoaderTest, EachLoadReplacesTheSceneOnTop) {
-  _loader->SetHouseSceneNames([](int h) { return h == 2 ? "House_Other" : "House_Test"; });
   _loader->LoadHouse(1);
   _engine.Frame();
   ASSERT_EQ(_houses.size(), 1u);
@@ -264,6 +205,60 @@ TEST_F(SceneLoaderTest, EachLoadReplacesTheSceneOnTop) {
   EXPECT_EQ(_engine.ActiveScene().Name(), "House_Other");
   EXPECT_EQ(ScenesOnTop(), 1u);
   EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
+}
+
+struct HouseSceneCase {
+  int house;
+  const char* scene;  // empty: none is known
+};
+
+TEST_F(SceneLoaderTest, TheCatalogueNamesEachHousesSceneAndHousesBeyondItReuseRepeatableOnes) {
+  // Houses 2 and 3 are the repeatable ones, in that order.
+  const HouseSceneCase cases[] = {
+      {1, "House_Test"}, {2, "House_Other"}, {3, "House_Test"},    {4, "House_Other"},
+      {5, "House_Test"}, {6, "House_Other"}, {1001, "House_Test"}, {0, ""},
+  };
+  for (const HouseSceneCase& c : cases) {
+    SCOPED_TRACE(c.house);
+    _log.Clear();
+    _houses.clear();
+    _loader->LoadHouse(c.house);
+    _engine.Frame();
+    ASSERT_EQ(_houses.size(), 1u);  // a load always completes
+    if (*c.scene) {
+      EXPECT_EQ(_engine.ActiveScene().Name(), c.scene);
+      EXPECT_TRUE(_houses[0].IsCompleted());
+      EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
+    } else {
+      EXPECT_FALSE(_houses[0].IsCompleted());
+      EXPECT_TRUE(_log.Contains(engine::LogLevel::Error,
+                                engine::Format("No scene is known for house {0}", c.house)));
+    }
+  }
+  // The same house maps to the same scene on every run.
+  BasicSceneLoader& another =
+      _engine.PersistentScene().CreateObject("Another").AddComponent<BasicSceneLoader>();
+  another.UseCatalogue(_catalogue);
+  std::vector<std::string> scenes;
+  another.OnHouseLoaded().Subscribe(
+      [&](const HouseSceneObjects&) { scenes.push_back(_engine.ActiveScene().Name()); });
+  another.LoadHouse(1001);
+  _engine.Frame();
+  EXPECT_EQ(scenes, std::vector<std::string>{"House_Test"});
+}
+
+TEST_F(SceneLoaderTest, WithoutRepeatableHousesOnlyListedHousesHaveScenes) {
+  WriteCatalogue("world,house_id,scene_name,repeatable,bonus\n1,1,House_Test,0,0\n");
+  HouseMetaDataProvider onlyOne;
+  onlyOne.Initialize();
+  _loader->UseCatalogue(onlyOne);
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Warning, "no repeatable house"));
+  _loader->LoadHouse(2);
+  _engine.Frame();
+  ASSERT_EQ(_houses.size(), 1u);
+  EXPECT_FALSE(_houses[0].IsCompleted());
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, "No scene is known for house 2"));
+  _loader->UseCatalogue(_catalogue);  // `onlyOne` goes first
 }
 
 struct BrokenSceneCase {
@@ -371,6 +366,40 @@ TEST_F(PersistentRoot, RunsTheFlowOnRealScenesFromLaunchThroughTheMapAndARetry) 
   EXPECT_EQ(changes, expected);
   EXPECT_EQ(_engine.Scenes().size(), 2u);
   EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(PersistentRoot, AClearOfTheFrontierHouseSendsTheMapOnToTheNextHouse) {
+  _db.SaveFiles().Save("stage", 2);
+  _db.SaveFiles().Save("currency_balance", CurrencyBalanceRecord{{CurrencyType::Coin, 40}});
+  GameRoot& root = StartRoot();
+  // Everything the flow relies on was read before it started.
+  EXPECT_EQ(root.HouseCatalogue()->GetEveryHouseMetaDatas().size(), 3u);
+  EXPECT_EQ(root.Worlds()->GetEveryWorldData().back(),
+            (WorldData{2, 4, WorldData::INFINITE_HOUSE_ID_TO}));
+  EXPECT_EQ(root.Currency()->GetBalance(CurrencyType::Coin), 40);
+  EXPECT_FALSE(root.Scores()->HaveScore(2));
+
+  ASSERT_TRUE(RunUntilAnotherHouseStarted({}));
+  FlowTestHouse* first = CurrentHouse();
+  EXPECT_EQ(first->started, (std::vector<StageData>{{2, 1, true}}));
+  EXPECT_EQ(_engine.ActiveScene().Name(), "House_Other");
+
+  root.StageProgress()->RecordHouseClear(2);  // as the house results do
+  first->End(HouseEndType::Clear);
+  ASSERT_TRUE(RunUntilAnotherHouseStarted(first->GetHandle()));
+  EXPECT_EQ(CurrentHouse()->started, (std::vector<StageData>{{3, 1, true}}));
+  EXPECT_TRUE(_log.Contains("would show house 3 with the frontier at house 3"));
+  EXPECT_EQ(_db.SaveFiles().Load<int>("stage", 0), 3);
+  EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(PersistentRoot, AMissingHouseCatalogueIsReportedAndTheGameKeepsRunning) {
+  fs::remove(_root / "house_scene_data.csv");
+  GameRoot& root = StartRoot();
+  _engine.RunFrames(30);
+  EXPECT_EQ(State(root), "Playing");
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, "\"house_scene_data\" is missing"));
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, "No scene is known for house 1"));
 }
 
 TEST_F(PersistentRoot, AHouseSceneThatFailsToLoadIsReportedAndTheGameKeepsRunning) {
