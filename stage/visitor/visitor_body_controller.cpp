@@ -1,0 +1,124 @@
+#include "stage/visitor/visitor_body_controller.h"
+
+#include <unordered_set>
+
+#include "engine/physics/character_joint.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/services/mesh_slicer.h"
+#include "stage/visitor/visitor_renderer.h"
+
+namespace dusk {
+
+namespace {
+void SetDynamic(engine::Rigidbody& body, bool dynamic) {
+  body.SetIsKinematic(!dynamic);
+  body.SetUseGravity(dynamic);
+}
+}  // namespace
+
+void VisitorBodyController::Awake() {
+  if (VisitorRenderer* r = gameObject().GetComponentInChildren<VisitorRenderer>(true))
+    _visitorRenderer = r->HandleAs<VisitorRenderer>();
+}
+
+engine::Rigidbody* VisitorBodyController::RootBone() const {
+  VisitorRenderer* r = _visitorRenderer.Get();
+  return r ? r->RootBone() : nullptr;
+}
+
+void VisitorBodyController::FindBodies() {
+  if (_bodiesFound) return;
+  _bodiesFound = true;
+  if (!_visitorRenderer) Awake();
+  if (auto* own = gameObject().GetComponent<engine::Rigidbody>())
+    _mainRigidbody = own->HandleAs<engine::Rigidbody>();
+  engine::Rigidbody* root = RootBone();
+  if (!root) return;
+  engine::GameObject& skeleton = root->gameObject();
+  for (engine::Rigidbody* body :
+       skeleton.GetComponentsInChildren<engine::Rigidbody>(/*includeInactive=*/true))
+    _boneRigidbodies.push_back(body->HandleAs<engine::Rigidbody>());
+  for (engine::Collider* c :
+       skeleton.GetComponentsInChildren<engine::Collider>(/*includeInactive=*/true))
+    _boneColliders.push_back(c->HandleAs<engine::Collider>());
+}
+
+engine::Rigidbody* VisitorBodyController::MainRigidbody() {
+  FindBodies();
+  return _mainRigidbody.Get();
+}
+
+const std::vector<engine::Handle<engine::Rigidbody>>& VisitorBodyController::BoneRigidbodies() {
+  FindBodies();
+  return _boneRigidbodies;
+}
+
+void VisitorBodyController::SetBodyState(BodyStateType state) {
+  FindBodies();
+  _bodyState = state;
+  // The visitor's own body only ever follows its transform: the running system moves it.
+  if (engine::Rigidbody* own = _mainRigidbody.Get()) SetDynamic(*own, false);
+  const bool bonesDynamic = state != BodyStateType::Active;
+  for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
+    if (engine::Rigidbody* bone = h.Get()) SetDynamic(*bone, bonesDynamic);
+  // Held by its root, a passive body lets its limbs hang: a stabbed or carried visitor.
+  if (state == BodyStateType::Passive)
+    if (engine::Rigidbody* root = RootBone()) SetDynamic(*root, false);
+  SetBoneCollidersEnabled(bonesDynamic);
+}
+
+void VisitorBodyController::SetBoneCollidersEnabled(bool enabled) {
+  for (const engine::Handle<engine::Collider>& h : _boneColliders)
+    if (engine::Collider* c = h.Get()) c->SetEnabled(enabled);
+}
+
+void VisitorBodyController::AddForce(const engine::Vec3& force) {
+  if (engine::Rigidbody* root = RootBone()) root->AddForce(force, engine::ForceMode::Impulse);
+}
+
+engine::Rigidbody* VisitorBodyController::FindHalfRoot(engine::GameObject& half) {
+  engine::Rigidbody* body = half.GetComponentInChildren<engine::Rigidbody>(true);
+  std::unordered_set<const engine::Rigidbody*> seen;
+  while (body && seen.insert(body).second) {
+    const auto* joint = body->gameObject().GetComponent<engine::CharacterJoint>();
+    engine::Rigidbody* next = joint ? joint->ConnectedBody() : nullptr;
+    if (!next) break;
+    body = next;
+  }
+  return body;
+}
+
+void VisitorBodyController::PushHalvesApart(engine::GameObject* positive,
+                                            engine::GameObject* negative,
+                                            const engine::Vec3& normal) {
+  if (negative)
+    if (engine::Rigidbody* root = FindHalfRoot(*negative))
+      root->AddForce(-kCutImpulse * normal, engine::ForceMode::Impulse);
+  if (positive)
+    if (engine::Rigidbody* root = FindHalfRoot(*positive))
+      root->AddForce(kCutImpulse * normal, engine::ForceMode::Impulse);
+}
+
+void VisitorBodyController::Cut(engine::GameObject& cutter) {
+  FindBodies();
+  for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
+    if (engine::Rigidbody* bone = h.Get()) SetDynamic(*bone, true);
+  SetBoneCollidersEnabled(true);
+  _bodyState = BodyStateType::Ragdoll;
+  _cutNormal = cutter.transform().Forward();
+
+  VisitorRenderer* visual = _visitorRenderer.Get();
+  engine::MeshSlicer* slicer = visual ? visual->CharacterSlicer() : nullptr;
+  if (!slicer) return;  // nothing to cut with: the body falls whole
+  const engine::Vec3 point = transform().Position() + engine::Vec3(0, kCutHeight, 0);
+  const engine::Vec3 normal = _cutNormal;
+  // The halves come later; they outlive the visitor's own parts if need be, so the push
+  // needs nothing of this controller.
+  slicer->Slice(engine::SlicePlane::FromPointNormal(point, normal),
+                [normal](const engine::SliceResult& halves) {
+                  PushHalvesApart(halves.positive.Get(), halves.negative.Get(), normal);
+                });
+}
+
+}  // namespace dusk
