@@ -1,0 +1,116 @@
+// The test house's floor plan with real visitors: each of its routes leads a visitor from
+// the west room to the exit, one over the walkway in the corridor, one through the portal
+// and one through the multiplier gate.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/nav/nav_mesh_service.h"
+#include "engine/resources/template.h"
+#include "stage/visitor/running/house_running_services.h"
+#include "stage/visitor/running/moving_walk_bonus.h"
+#include "stage/visitor/running/path_drawer.h"
+#include "stage/visitor/running/path_provider.h"
+#include "stage/visitor/visitor_path_fixture.h"
+#include "stage/wave/exit_trigger.h"
+#include "stage/wave/wave_manager.h"
+
+namespace {
+
+using dusk::Visitor;
+using engine::Vec3;
+
+class TestHouseRoutes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine::LoadSceneContent(*world.scene, "House_Test", &world.report))
+        << (world.report.errors.empty() ? "" : world.report.errors.front());
+    world.engine.Service<engine::NavMeshService>().BuildForScene(*world.scene);
+    ASSERT_TRUE(world.engine.Service<engine::NavMeshService>().Mesh().HasMesh());
+    waves = world.scene->FindObjectOfType<dusk::WaveManager>(true);
+    exit = world.scene->FindObjectOfType<dusk::ExitTrigger>(true);
+    ASSERT_NE(waves, nullptr);
+    ASSERT_NE(exit, nullptr);
+    waves->Initialize(exit);
+    // The visitors of wave 1 stay where they stand; the wave is there to count the copies.
+    waves->LoadWave(1);
+    services = std::make_unique<dusk::HouseRunningServices>(*world.scene, waves, exit);
+  }
+  void TearDown() override { services.reset(); }
+
+  // A visitor made from the basic template at the start of `route`, running it.
+  Visitor& Send(const std::string& route) {
+    auto* drawer = world.Find<dusk::PathDrawer>("HouseRoot/Paths/" + route);
+    EXPECT_NE(drawer, nullptr) << route;
+    std::shared_ptr<const engine::Template> basic =
+        engine::Templates::Load("Visitors/Visitor_Basic");
+    EXPECT_NE(basic, nullptr);
+    const Vec3 at = drawer->transform().Position();
+    const engine::Quat facing = engine::QuatIdentity();
+    engine::GameObject* object =
+        engine::InstantiateTemplate(*basic, *world.scene, nullptr, &at, &facing, nullptr);
+    Visitor* visitor = object->GetComponent<Visitor>();
+    visitor->Initialize();
+    auto provider = std::make_shared<dusk::PathProvider>(drawer);
+    provider->SetExitPoint(exit->BottomPoint());
+    visitor->SetPathProvider(provider);
+    visitor->StartRunning();
+    return *visitor;
+  }
+
+  std::vector<Visitor*> RootVisitors() const {
+    std::vector<Visitor*> out;
+    for (engine::Transform* t : world.scene->RootObjects())
+      if (auto* v = t->gameObject().GetComponent<Visitor>()) out.push_back(v);
+    return out;
+  }
+
+  bool OutThroughTheExit(const Visitor& v) const {
+    return !v.IsInRunningState() && v.Fsm() &&
+           exit->Contains(v.transform().Position() + Vec3(0, 0.5f, 0));
+  }
+
+  pathtest::PathWorld world;
+  dusk::WaveManager* waves = nullptr;
+  dusk::ExitTrigger* exit = nullptr;
+  std::unique_ptr<dusk::HouseRunningServices> services;
+};
+
+TEST_F(TestHouseRoutes, TheCorridorRouteRidesTheWalkwayToTheExit) {
+  Visitor& v = Send("CorridorRoute");
+  bool pushed = false;
+  world.StepUntil(
+      [&] {
+        pushed = pushed || v.GetMovingWalkBonus().isActivated;
+        return OutThroughTheExit(v);
+      },
+      1500);
+  EXPECT_TRUE(pushed);
+  EXPECT_TRUE(OutThroughTheExit(v));
+}
+
+TEST_F(TestHouseRoutes, ThePortalRouteComesOutInTheEastRoomAndRunsOnToTheExit) {
+  Visitor& v = Send("PortalRoute");
+  int teleports = 0;
+  auto subscription = v.OnTeleport().Subscribe([&](auto) { ++teleports; });
+  world.StepUntil([&] { return OutThroughTheExit(v); }, 1500);
+  subscription.Dispose();
+  EXPECT_EQ(teleports, 1);
+  EXPECT_TRUE(OutThroughTheExit(v));
+}
+
+TEST_F(TestHouseRoutes, TheGateRouteDoublesTheVisitorAndBothGetOut) {
+  const size_t enemiesBefore = waves->CurrentEnemies().size();
+  Visitor& v = Send("GateRoute");
+  world.StepUntil([&] { return OutThroughTheExit(v); }, 1500);
+  EXPECT_TRUE(OutThroughTheExit(v));
+  const std::vector<Visitor*> all = RootVisitors();
+  ASSERT_EQ(all.size(), 2u) << "the visitor and its copy";
+  EXPECT_EQ(waves->CurrentEnemies().size(), enemiesBefore + 1);
+  world.StepUntil([&] { return OutThroughTheExit(*all[1]); }, 600);
+  EXPECT_TRUE(OutThroughTheExit(*all[1]));
+}
+
+}  // namespace
