@@ -10,6 +10,7 @@
 #include "stage/phases/house_phases.h"
 #include "stage/phases/phase_interfaces.h"
 #include "stage/placeholders/placeholders.h"
+#include "stage/visitor/running/house_running_services.h"
 #include "stage/wave/exit_trigger.h"
 #include "stage/wave/wave_manager.h"
 
@@ -62,6 +63,8 @@ struct HouseSceneRoot::Owned {
   std::unique_ptr<PlaceholderCameraController> cameras;
 
   std::unique_ptr<PlayControllerProgress> progress;
+  // The visitors' running system, portal exits and gates of this house.
+  std::unique_ptr<HouseRunningServices> running;
 
   // Declared last so they go first: a phase may hold subscriptions to the services above.
   std::unique_ptr<HouseStart> houseStart;
@@ -228,6 +231,7 @@ void HouseSceneRoot::StartRoot() {
   // Initialisation order: the waves before everything else, the play controller last,
   // since it starts the house machine.
   waves->Initialize(exit);
+  o.running = std::make_unique<HouseRunningServices>(gameObject().GetScene(), waves, exit);
   life.Initialize();
   if (light) light->Initialize();
   controller->Initialize();

@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/nav/nav_mesh_service.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/template.h"
 #include "framework/event_bus.h"
@@ -34,6 +35,8 @@ class TestHouseScene : public ::testing::Test {
     scene = &e.CreateScene("House_Test");
     engine::ContentReport report;
     loaded = engine::LoadSceneContent(*scene, "House_Test", &report);
+    // As the house loader does: the floors become a navigation mesh before the house starts.
+    e.Service<engine::NavMeshService>().BuildForScene(*scene);
     for (const std::string& w : report.warnings) ADD_FAILURE() << "content warning: " << w;
     controller = scene->FindObjectOfType<HousePlayController>(true);
     root = scene->FindObjectOfType<HouseSceneRoot>(true);
