@@ -7,6 +7,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/resources/resources.h"
 
 namespace engine::animdetail {
 
@@ -156,6 +157,23 @@ nlohmann::json FloatJson(float f) {
   double d = 0;
   std::from_chars(buf, r.ptr, d);
   return d;
+}
+
+std::optional<nlohmann::json> LoadContentJson(std::string_view kind, std::string_view path,
+                                              std::string& file, std::string& error) {
+  file = Resources::Resolve(path);
+  if (file.empty()) {
+    error = Format("{0} not found: \"{1}\" (resources at {2})", kind, path, Resources::Root());
+    Log::Error(error);
+    return std::nullopt;
+  }
+  return Resources::LoadJson(path, &error);  // logs what is wrong
+}
+
+void AppendReport(const ContentReport& from, ContentReport* to) {
+  if (!to) return;
+  to->errors.insert(to->errors.end(), from.errors.begin(), from.errors.end());
+  to->warnings.insert(to->warnings.end(), from.warnings.begin(), from.warnings.end());
 }
 
 }  // namespace engine::animdetail

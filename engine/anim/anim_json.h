@@ -3,13 +3,18 @@
 // the way into it ("states[2] \"Attack\".transitions[0].conditions[1]"). JSON itself carries
 // no line numbers past parsing, so the way in is the position; parse errors already name the
 // line and column. Internal to the animation layer.
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/math.h"
+#include "engine/resources/resources.h"
 #include "engine/resources/template.h"
 
 namespace engine::animdetail {
@@ -60,5 +65,56 @@ std::string WhereIndex(std::string_view parent, std::string_view key, size_t ind
 
 // Numbers written back out: floats that survive a round trip through text unchanged.
 nlohmann::json FloatJson(float f);
+
+// Content files read once per resource root and path. A failure is remembered as well, so a
+// broken file is read and logged once but reported to every caller that asks for it.
+template <class T>
+class CachedContent {
+ public:
+  using Parse = std::function<std::shared_ptr<const T>(
+      const nlohmann::json& json, const std::string& file, ContentReport* report)>;
+
+  // `kind` names the content in the not-found message ("Animation clip").
+  CachedContent(std::string_view kind, Parse parse) : _kind(kind), _parse(std::move(parse)) {}
+
+  std::shared_ptr<const T> Load(std::string_view path, ContentReport* report);
+  void Clear() { _cache.clear(); }
+
+ private:
+  struct Entry {
+    std::shared_ptr<const T> content;
+    std::string error;
+  };
+  std::string _kind;
+  Parse _parse;
+  std::unordered_map<std::string, Entry> _cache;
+};
+
+// Shared by every CachedContent: finds and parses the file, or says why not in `error`.
+std::optional<nlohmann::json> LoadContentJson(std::string_view kind, std::string_view path,
+                                              std::string& file, std::string& error);
+void AppendReport(const ContentReport& from, ContentReport* to);
+
+template <class T>
+std::shared_ptr<const T> CachedContent<T>::Load(std::string_view path, ContentReport* report) {
+  // The same path names different files under different resource roots.
+  std::string key = Resources::Root() + '\n' + std::string(path);
+  if (auto it = _cache.find(key); it != _cache.end()) {
+    if (!it->second.content && report) report->errors.push_back(it->second.error);
+    return it->second.content;
+  }
+  Entry& entry = _cache[key];
+  std::string file;
+  std::optional<nlohmann::json> parsed = LoadContentJson(_kind, path, file, entry.error);
+  if (!parsed) {
+    if (report) report->errors.push_back(entry.error);
+    return nullptr;
+  }
+  ContentReport local;
+  entry.content = _parse(*parsed, file, &local);
+  if (!entry.content) entry.error = local.errors.empty() ? file : local.errors.front();
+  AppendReport(local, report);
+  return entry.content;
+}
 
 }  // namespace engine::animdetail

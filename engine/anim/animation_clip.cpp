@@ -428,13 +428,11 @@ json AnimationClip::ToJson() const {
 
 namespace {
 
-struct CachedClip {
-  std::shared_ptr<const AnimationClip> clip;
-  std::string error;
-};
-
-std::unordered_map<std::string, CachedClip>& ClipCache() {
-  static std::unordered_map<std::string, CachedClip> cache;
+animdetail::CachedContent<AnimationClip>& ClipCache() {
+  static animdetail::CachedContent<AnimationClip> cache(
+      "Animation clip", [](const json& j, const std::string& file, ContentReport* report) {
+        return std::shared_ptr<const AnimationClip>(AnimationClip::FromJson(j, file, report));
+      });
   return cache;
 }
 
@@ -442,39 +440,9 @@ std::unordered_map<std::string, CachedClip>& ClipCache() {
 
 std::shared_ptr<const AnimationClip> AnimationClips::Load(std::string_view path,
                                                           ContentReport* report) {
-  // The same path names different files under different resource roots.
-  std::string key = Resources::Root() + '\n' + std::string(path);
-  auto& cache = ClipCache();
-  if (auto it = cache.find(key); it != cache.end()) {
-    if (!it->second.clip && report) report->errors.push_back(it->second.error);
-    return it->second.clip;
-  }
-  CachedClip& entry = cache[key];
-  std::string file = Resources::Resolve(path);
-  if (file.empty()) {
-    entry.error =
-        Format("Animation clip not found: \"{0}\" (resources at {1})", path, Resources::Root());
-    Log::Error(entry.error);
-    if (report) report->errors.push_back(entry.error);
-    return nullptr;
-  }
-  std::string error;
-  std::optional<json> parsed = Resources::LoadJson(path, &error);  // logs what is wrong
-  if (!parsed) {
-    entry.error = std::move(error);
-    if (report) report->errors.push_back(entry.error);
-    return nullptr;
-  }
-  ContentReport local;
-  entry.clip = AnimationClip::FromJson(*parsed, file, &local);
-  if (!entry.clip) entry.error = local.errors.empty() ? file : local.errors.front();
-  if (report) {
-    report->errors.insert(report->errors.end(), local.errors.begin(), local.errors.end());
-    report->warnings.insert(report->warnings.end(), local.warnings.begin(), local.warnings.end());
-  }
-  return entry.clip;
+  return ClipCache().Load(path, report);
 }
 
-void AnimationClips::ClearCache() { ClipCache().clear(); }
+void AnimationClips::ClearCache() { ClipCache().Clear(); }
 
 }  // namespace engine

@@ -484,13 +484,11 @@ json AnimatorController::ToJson() const { return ToJson(_data); }
 
 namespace {
 
-struct CachedController {
-  std::shared_ptr<const AnimatorController> controller;
-  std::string error;
-};
-
-std::unordered_map<std::string, CachedController>& ControllerCache() {
-  static std::unordered_map<std::string, CachedController> cache;
+animdetail::CachedContent<AnimatorController>& ControllerCache() {
+  static animdetail::CachedContent<AnimatorController> cache(
+      "Animator controller", [](const json& j, const std::string& file, ContentReport* report) {
+        return AnimatorController::FromJson(j, file, report);
+      });
   return cache;
 }
 
@@ -498,40 +496,11 @@ std::unordered_map<std::string, CachedController>& ControllerCache() {
 
 std::shared_ptr<const AnimatorController> AnimatorControllers::Load(std::string_view path,
                                                                     ContentReport* report) {
-  std::string key = Resources::Root() + '\n' + std::string(path);
-  auto& cache = ControllerCache();
-  if (auto it = cache.find(key); it != cache.end()) {
-    if (!it->second.controller && report) report->errors.push_back(it->second.error);
-    return it->second.controller;
-  }
-  CachedController& entry = cache[key];
-  std::string file = Resources::Resolve(path);
-  if (file.empty()) {
-    entry.error = Format("Animator controller not found: \"{0}\" (resources at {1})", path,
-                         Resources::Root());
-    Log::Error(entry.error);
-    if (report) report->errors.push_back(entry.error);
-    return nullptr;
-  }
-  std::string error;
-  std::optional<json> parsed = Resources::LoadJson(path, &error);  // logs what is wrong
-  if (!parsed) {
-    entry.error = std::move(error);
-    if (report) report->errors.push_back(entry.error);
-    return nullptr;
-  }
-  ContentReport local;
-  entry.controller = AnimatorController::FromJson(*parsed, file, &local);
-  if (!entry.controller) entry.error = local.errors.empty() ? file : local.errors.front();
-  if (report) {
-    report->errors.insert(report->errors.end(), local.errors.begin(), local.errors.end());
-    report->warnings.insert(report->warnings.end(), local.warnings.begin(), local.warnings.end());
-  }
-  return entry.controller;
+  return ControllerCache().Load(path, report);
 }
 
 void AnimatorControllers::ClearCache() {
-  ControllerCache().clear();
+  ControllerCache().Clear();
   AnimationClips::ClearCache();
 }
 
