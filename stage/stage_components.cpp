@@ -8,6 +8,7 @@
 #include "stage/environment/scene_light.h"
 #include "stage/house_fsm.h"
 #include "stage/house_scene_root.h"
+#include "stage/monster/monster_components.h"
 #include "stage/testing/test_visitor_killer.h"
 #include "stage/visitor/visitor_components.h"
 #include "stage/wave/wave_components.h"
@@ -29,6 +30,7 @@ void RegisterStageComponents(engine::ComponentRegistry& registry) {
   registry.Register<TestVisitorKiller>("TestVisitorKiller");
   RegisterWaveComponents(registry);
   RegisterVisitorComponents(registry);
+  RegisterMonsterComponents(registry);
 }
 
 }  // namespace dusk
