@@ -9,6 +9,7 @@
 #include "stage/house_fsm.h"
 #include "stage/house_scene_root.h"
 #include "stage/testing/test_visitor_killer.h"
+#include "stage/ui/stage_ui_components.h"
 #include "stage/visitor/visitor_components.h"
 #include "stage/wave/wave_components.h"
 
@@ -29,6 +30,7 @@ void RegisterStageComponents(engine::ComponentRegistry& registry) {
   registry.Register<TestVisitorKiller>("TestVisitorKiller");
   RegisterWaveComponents(registry);
   RegisterVisitorComponents(registry);
+  RegisterStageUIComponents(registry);
 }
 
 }  // namespace dusk
