@@ -10,6 +10,7 @@
 #include "stage/house_scene_root.h"
 #include "stage/monster/monster_components.h"
 #include "stage/testing/test_visitor_killer.h"
+#include "stage/ui/stage_ui_components.h"
 #include "stage/visitor/visitor_components.h"
 #include "stage/wave/wave_components.h"
 
@@ -31,6 +32,7 @@ void RegisterStageComponents(engine::ComponentRegistry& registry) {
   RegisterWaveComponents(registry);
   RegisterVisitorComponents(registry);
   RegisterMonsterComponents(registry);
+  RegisterStageUIComponents(registry);
 }
 
 }  // namespace dusk

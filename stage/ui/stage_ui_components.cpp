@@ -1,0 +1,41 @@
+#include "stage/ui/stage_ui_components.h"
+
+#include "engine/resources/component_registry.h"
+#include "engine/ui/ui_components.h"
+#include "stage/ui/coin_conveyor.h"
+#include "stage/ui/coin_ui.h"
+#include "stage/ui/fail_ui.h"
+#include "stage/ui/house_clear_ui.h"
+#include "stage/ui/monster_card_ui_data.h"
+#include "stage/ui/new_monster_introduction.h"
+#include "stage/ui/stage_clear_parts.h"
+#include "stage/ui/stage_ui.h"
+#include "stage/ui/top_ui.h"
+#include "stage/ui/wave_clear_ui.h"
+#include "stage/ui/wave_intro_ui.h"
+#include "stage/ui/wave_ui.h"
+
+namespace dusk {
+
+void RegisterStageUIComponents(engine::ComponentRegistry& registry) {
+  engine::ui::RegisterUiComponents(registry);
+  registry.Register<StageUI>("StageUI");
+  registry.Register<TopUI>("TopUI");
+  registry.Register<WaveUI>("WaveUI");
+  registry.Register<WaveUISlot>("WaveUISlot");
+  registry.Register<WaveIntroUI>("WaveIntroUI");
+  registry.Register<NewMonsterIntroduction>("NewMonsterIntroduction");
+  registry.Register<NewMonsterCardView>("NewMonsterCardView");
+  registry.Register<MonsterCardUIDataProvider>("MonsterCardUIDataProvider");
+  registry.Register<HouseClearUI>("HouseClearUI");
+  registry.Register<StageClearStar>("StageClearStar");
+  registry.Register<StageClearUI_NextStage>("StageClearUI_NextStage");
+  registry.Register<StageClearUI_JustEarnButton>("StageClearUI_JustEarnButton");
+  registry.Register<StageClearUI_RewardButtons>("StageClearUI_RewardButtons");
+  registry.Register<WaveClearUI>("WaveClearUI");
+  registry.Register<FailUI>("FailUI");
+  registry.Register<CoinUI>("CoinUI");
+  registry.Register<CoinConveyor>("CoinConveyor");
+}
+
+}  // namespace dusk
