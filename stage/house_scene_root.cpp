@@ -11,6 +11,7 @@
 #include "stage/phases/phase_interfaces.h"
 #include "stage/placeholders/placeholders.h"
 #include "stage/visitor/running/house_running_services.h"
+#include "stage/visitor/visitor_spawn.h"
 #include "stage/wave/exit_trigger.h"
 #include "stage/wave/wave_manager.h"
 
@@ -230,6 +231,9 @@ void HouseSceneRoot::StartRoot() {
 
   // Initialisation order: the waves before everything else, the play controller last,
   // since it starts the house machine.
+  // Waves name their visitors' templates; the visitors must stand in the waves before the
+  // wave manager reads them.
+  SpawnVisitors(gameObject().GetScene());
   waves->Initialize(exit);
   o.running = std::make_unique<HouseRunningServices>(gameObject().GetScene(), waves, exit);
   life.Initialize();

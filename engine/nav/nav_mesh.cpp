@@ -122,7 +122,9 @@ std::string NavMeshSettings::Validate() const {
       return "agent radius, climb, region areas and detail settings must be at least 0";
   if (!(agentMaxSlope >= 0 && agentMaxSlope < 90))
     return "the maximum slope must be 0 to 89 degrees";
-  if (maxSearchNodes < 1 || maxSearchNodes > 65535) return "search nodes must be 1 to 65535";
+  // The search spreads its nodes over a quarter as many hash buckets: fewer than 4 nodes
+  // leave it none, and the first query would read outside them.
+  if (maxSearchNodes < 4 || maxSearchNodes > 65535) return "search nodes must be 4 to 65535";
   if (maxPathPolygons < 1 || maxPathPolygons > 65535) return "path polygons must be 1 to 65535";
   if (maxGridColumns < 1) return "the grid must allow at least one column";
   return {};
@@ -469,7 +471,11 @@ NavPathStatus NavMesh::CalculatePath(const Vec3& from, const Vec3& to, int areaM
   if (dtStatusFailed(straight) || cornerCount == 0) return out.status;
 
   out.corners.assign(m.straight.begin(), m.straight.begin() + cornerCount);
-  out.status = partial ? NavPathStatus::Partial : NavPathStatus::Complete;
+  // Only a path that truly ends at the target is complete: corners cut short by the buffer
+  // stop somewhere on the way.
+  const bool cut =
+      dtStatusDetail(straight, DT_BUFFER_TOO_SMALL) || dtStatusDetail(straight, DT_PARTIAL_RESULT);
+  out.status = partial || cut ? NavPathStatus::Partial : NavPathStatus::Complete;
   return out.status;
 }
 

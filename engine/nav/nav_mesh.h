@@ -51,8 +51,8 @@ struct NavMeshSettings {
   // box searched around the point, sideways and up or down.
   float snapHorizontal = 1.0f;
   float snapVertical = 1.0f;
-  // Bounds of one query's search; a path longer than maxPathPolygons polygons comes back
-  // partial.
+  // Bounds of one query's search (at least 4 nodes); a path longer than maxPathPolygons
+  // polygons, or one the search runs out of nodes for, comes back partial.
   int maxSearchNodes = 2048;
   int maxPathPolygons = 256;
   // The voxel grid of one build may hold at most this many columns; a scene that needs more

@@ -16,6 +16,10 @@ struct Material {
   Color emission{0, 0, 0, 1};
   // Resource path of an image (PNG, JPEG...); empty for none.
   std::string texture;
+  // Texture coordinates are read as uv * textureScale + textureOffset, so a belt can scroll
+  // its picture and a long surface can repeat it.
+  Vec2 textureScale{1, 1};
+  Vec2 textureOffset{0, 0};
   // Blended by baseColor.a (times the texture's alpha) and drawn after all opaque work.
   bool transparent = false;
   // The picture in shades of grey, as locked cards show their monsters.
@@ -29,6 +33,8 @@ struct Material {
     ar.Field("baseColor", baseColor);
     ar.Field("emission", emission);
     ar.Field("texture", texture);
+    ar.Field("textureScale", textureScale);
+    ar.Field("textureOffset", textureOffset);
     ar.Field("transparent", transparent);
     ar.Field("greyscale", greyscale);
     ar.Field("unlit", unlit);

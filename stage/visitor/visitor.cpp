@@ -78,6 +78,17 @@ void Visitor::Awake() {
   if (!hp)
     engine::Log::Error(engine::Format(
         "Visitor '{0}' has no VisitorHP: it cannot be hurt and never dies.", self.Name()));
+  DropStrayMachines();
+}
+
+void Visitor::DropStrayMachines() {
+  // The machine is state, not content: a copy of a live visitor (a gate's, a wave's) comes
+  // with an empty one that no state was ever added to. Only the machine Initialize builds
+  // may step the visitor.
+  std::vector<VisitorFSM*> machines;
+  gameObject().GetComponents(machines);
+  for (VisitorFSM* machine : machines)
+    if (machine != _fsm.Get() && !machine->IsDestroying()) engine::Destroy(*machine);
 }
 
 void Visitor::OnEnable() {
@@ -157,6 +168,7 @@ void Visitor::BuildMachine() {
   }
   VisitorFSM& fsm = gameObject().AddComponent<VisitorFSM>();
   _fsm = fsm.HandleAs<VisitorFSM>();
+  DropStrayMachines();
 
   auto& idle = fsm.Own(std::make_unique<visitor_states::Idle>(*this));
   auto& panic = fsm.Own(std::make_unique<visitor_states::Panic>(*this));

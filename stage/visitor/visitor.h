@@ -164,6 +164,7 @@ class Visitor final : public engine::Component, public IEnemy, public IVictim {
 
   void FindRenderer();
   void BuildMachine();
+  void DropStrayMachines();
   // Brings out the hidden split children around this visitor as it dies.
   void Split();
 

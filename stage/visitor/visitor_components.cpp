@@ -9,9 +9,11 @@
 #include "stage/visitor/visitor_blink_on_hit.h"
 #include "stage/visitor/visitor_body_controller.h"
 #include "stage/visitor/visitor_dead_handler.h"
+#include "stage/visitor/visitor_fsm.h"
 #include "stage/visitor/visitor_hp.h"
 #include "stage/visitor/visitor_hp_gauge.h"
 #include "stage/visitor/visitor_renderer.h"
+#include "stage/visitor/visitor_spawn.h"
 
 namespace dusk {
 
@@ -28,6 +30,10 @@ void RegisterVisitorComponents(engine::ComponentRegistry& registry) {
   registry.Register<VisitorRenderer>("VisitorRenderer");
   registry.Register<VisitorBlinkOnHit>("VisitorBlinkOnHit");
   registry.Register<VisitorHPGauge>("VisitorHPGauge");
+  registry.Register<VisitorSpawn>("VisitorSpawn");
+  // Known by name so that copying a live visitor keeps quiet about it; the copy drops the
+  // empty machine it gets (see Visitor::Awake) and builds its own at Initialize.
+  registry.Register<VisitorFSM>("VisitorFSM");
   RegisterVisitorPathComponents(registry);
 }
 

@@ -40,6 +40,8 @@ uniform mat4 uViewProj;
 uniform mat3 uNormalMatrix;
 uniform mat4 uLightViewProj;
 uniform float uNormalOffset;
+uniform vec2 uUvScale;
+uniform vec2 uUvOffset;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vShadow;
@@ -47,7 +49,7 @@ void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
   vec3 n = normalize(uNormalMatrix * aNormal);
   vNormal = n;
-  vUv = aUv;
+  vUv = aUv * uUvScale + uUvOffset;
   // Sampling the shadow map a little off the surface keeps it from shadowing itself.
   vShadow = uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0);
   gl_Position = uViewProj * world;
@@ -684,7 +686,15 @@ class GlBackend final : public RenderBackend {
     glUniform3f(_lit.U("uEmission"), m.emission.r, m.emission.g, m.emission.b);
     glUniform1i(_lit.U("uUnlit"), m.unlit ? 1 : 0);
     glUniform1i(_lit.U("uGreyscale"), m.greyscale ? 1 : 0);
+    glUniform2f(_lit.U("uUvScale"), m.textureScale.x, m.textureScale.y);
+    glUniform2f(_lit.U("uUvOffset"), m.textureOffset.x, m.textureOffset.y);
     glBindTexture(GL_TEXTURE_2D, Texture(m.texture));
+    // A scrolled or repeated picture wraps round; a plain one keeps its edges clean.
+    const GLint wrap = m.textureScale == Vec2(1, 1) && m.textureOffset == Vec2(0, 0)
+                           ? GL_CLAMP_TO_EDGE
+                           : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (cull) {
       glEnable(GL_CULL_FACE);
       // A mirrored object (negative scale) turns its triangles the other way round.

@@ -16,10 +16,16 @@ void MovingWalk::Awake() {
   // Authored walkways are unit boxes scaled to size; one texture repeat per ten units.
   const engine::Vec3& scale = transform().LocalScale();
   _textureScale = engine::Vec2(scale.x / 10.0f * tiling.x, scale.z / 10.0f * tiling.y);
+  if (engine::render::MeshRenderer* belt = meshRenderer.Get()) {
+    belt->material.textureScale = _textureScale;
+    belt->material.textureOffset = TextureOffset();
+  }
 }
 
 void MovingWalk::Update() {
   _yOffset += gameObject().GetEngine().Time().deltaTime * bonusSpeed * 0.5f;
+  if (engine::render::MeshRenderer* belt = meshRenderer.Get())
+    belt->material.textureOffset = TextureOffset();
 }
 
 void MovingWalk::OnTriggerEnter(engine::Collider& other) {

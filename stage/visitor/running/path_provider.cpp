@@ -16,6 +16,10 @@ using engine::Vec3;
 namespace {
 
 constexpr const char* kWalkableArea = "Walkable";
+// How much further than the offset a moved point looks for the floor.
+constexpr float kSnapMargin = 0.5f;
+// A moved point closer than this (sideways, squared) to the floor counts as on it.
+constexpr float kOnFloorSqr = 0.01f * 0.01f;
 
 }  // namespace
 
@@ -38,7 +42,32 @@ const std::vector<Vec3>& PathProvider::GetPath(const engine::NavMesh& mesh) {
 }
 
 std::vector<Vec3> PathProvider::GetPathWithOffset(const Vec3& offset) {
-  return Offset(GetPath(), offset);
+  return GetPathWithOffset(offset, engine::Engine::Get().Service<engine::NavMeshService>().Mesh());
+}
+
+std::vector<Vec3> PathProvider::GetPathWithOffset(const Vec3& offset, const engine::NavMesh& mesh) {
+  const std::vector<Vec3>& path = GetPath(mesh);
+  std::vector<Vec3> moved = Offset(path, offset);
+  if (moved.size() != path.size() || moved.empty()) return moved;
+  // The exit lets out only what enters its volume; a copy whose path ended beside it would
+  // finish running outside and never be counted, and its wave would never end.
+  if (_reachesExit) moved.back() = path.back();
+  if (!mesh.HasMesh()) return moved;
+
+  const int areaMask = engine::NavAreas::Mask(engine::NavAreas::GetAreaFromName(kWalkableArea));
+  // Far enough to find the floor the offset pushed the point off.
+  const float reach = std::sqrt(glm::dot(offset, offset)) + kSnapMargin;
+  engine::NavHit hit;
+  for (size_t i = 0; i < moved.size(); ++i) {
+    if (!mesh.SamplePosition(moved[i], reach, areaMask, hit)) {
+      moved[i] = path[i];
+      continue;
+    }
+    const Vec3 off = hit.position - moved[i];
+    // On the floor already: kept exactly, heights included.
+    if (off.x * off.x + off.z * off.z > kOnFloorSqr) moved[i] = hit.position;
+  }
+  return moved;
 }
 
 std::vector<Vec3> PathProvider::Thin(const std::vector<Vec3>& points) {
@@ -78,6 +107,7 @@ std::string PathProvider::DrawerName() const {
 void PathProvider::Compute(const engine::NavMesh& mesh) {
   _computed = true;
   _cachedPath.clear();
+  _reachesExit = false;
 
   std::vector<Vec3> points;
   if (const PathDrawer* drawer = _pathDrawer.Get()) {
@@ -113,6 +143,8 @@ void PathProvider::Compute(const engine::NavMesh& mesh) {
       if (_cachedPath.empty() || corner != _cachedPath.back()) _cachedPath.push_back(corner);
     from = to;
   }
+  // The exit point is the last point; a leg ending there means the path reaches the exit.
+  _reachesExit = _hasExitPoint && from == last && !_cachedPath.empty();
 
   if (_cachedPath.empty() && points.size() > 1) {
     // Without a single leg there is nothing to follow on the floor (no mesh, or a start far
@@ -122,8 +154,10 @@ void PathProvider::Compute(const engine::NavMesh& mesh) {
         "mesh{1}; it runs its authored points in straight lines.",
         DrawerName(), mesh.HasMesh() ? "" : " (the house has no navigation mesh)"));
     _cachedPath = std::move(points);
+    _reachesExit = _hasExitPoint;
   } else if (_cachedPath.empty()) {
     _cachedPath = std::move(points);
+    _reachesExit = _hasExitPoint;
   }
 }
 

@@ -39,7 +39,14 @@ class PathProvider {
   // A new list: the computed path moved sideways. `offset` is read relative to the direction
   // of travel: (1, 0, 0) moves every point one unit to its left, (-1, 0, 0) one unit to its
   // right. The computed path itself stays as it is.
+  //
+  // Moved points must stay where a visitor can run and the path must still end in the exit:
+  // a point pushed off the walkable area comes back to the nearest walkable point (or, with
+  // none near, to the point it was moved from), and a path that ends at its exit point keeps
+  // that end unmoved, so a copy beside the visitor leaves through the exit as the visitor does.
   std::vector<engine::Vec3> GetPathWithOffset(const engine::Vec3& offset);
+  std::vector<engine::Vec3> GetPathWithOffset(const engine::Vec3& offset,
+                                              const engine::NavMesh& mesh);
 
   PathDrawer* Drawer() const { return _pathDrawer.Get(); }
 
@@ -58,6 +65,7 @@ class PathProvider {
   bool _hasExitPoint = false;
   std::vector<engine::Vec3> _cachedPath;
   bool _computed = false;
+  bool _reachesExit = false;  // the last leg of the computed path ends at the exit point
 };
 
 }  // namespace dusk

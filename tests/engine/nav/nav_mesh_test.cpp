@@ -180,6 +180,41 @@ TEST_F(NavHouse, PointsOffTheMeshGiveNoPathOrAPartialOne) {
   EXPECT_NEAR(hit.position.y, 1.5f, 0.1f);
 }
 
+// A path the search could not finish, for want of search nodes or of room for its polygons,
+// ends short of the target: it is partial, never complete, even though nothing failed.
+TEST_F(NavHouse, PathsTheSearchCannotFinishArePartial) {
+  struct Limits {
+    const char* what;
+    int searchNodes;
+    int pathPolygons;
+  };
+  for (const Limits& limits :
+       {Limits{"few search nodes", 4, 256}, Limits{"few path polygons", 2048, 2}}) {
+    Scene& house = NewScene(std::string("House_Limits_") + limits.what);
+    BuildTwoRooms(house);
+    NavMeshSettings settings;
+    // Small polygons, so the way round the wall crosses many of them.
+    settings.maxEdgeLength = 1.0f;
+    settings.maxSearchNodes = limits.searchNodes;
+    settings.maxPathPolygons = limits.pathPolygons;
+    ASSERT_TRUE(_mesh.BuildForScene(house, settings)) << limits.what;
+    const Vec3 from(1, 0, 1), to(9, 0, 1);
+    EXPECT_EQ(_mesh.CalculatePath(from, to, kWalkableOnly, _path), NavPathStatus::Partial)
+        << limits.what << ": " << Describe(_path);
+    ASSERT_FALSE(_path.corners.empty()) << limits.what;
+    EXPECT_GT(Horizontal(_path.corners.back(), to), 0.5f) << limits.what << ": " << Describe(_path);
+  }
+  // With the default limits the same way is found whole.
+  Scene& house = NewScene("House_NoLimits");
+  BuildTwoRooms(house);
+  NavMeshSettings settings;
+  settings.maxEdgeLength = 1.0f;
+  ASSERT_TRUE(_mesh.BuildForScene(house, settings));
+  EXPECT_EQ(_mesh.CalculatePath(Vec3(1, 0, 1), Vec3(9, 0, 1), kWalkableOnly, _path),
+            NavPathStatus::Complete);
+  EXPECT_LT(Horizontal(_path.corners.back(), Vec3(9, 0, 1)), 0.05f);
+}
+
 struct MaskCase {
   const char* name;
   int areaMask;
@@ -382,7 +417,9 @@ TEST_F(NavHouse, BadSettingsAndBadGeometryAreRefusedWithAMessage) {
        {BadSettings{"zero cells", [](NavMeshSettings& s) { s.cellSize = 0; }},
         BadSettings{"NaN radius", [](NavMeshSettings& s) { s.agentRadius = std::nanf(""); }},
         BadSettings{"vertical walls", [](NavMeshSettings& s) { s.agentMaxSlope = 90; }},
-        BadSettings{"a grid too big", [](NavMeshSettings& s) { s.maxGridColumns = 100; }}}) {
+        BadSettings{"a grid too big", [](NavMeshSettings& s) { s.maxGridColumns = 100; }},
+        // Fewer would leave the search no hash buckets: the first query would crash.
+        BadSettings{"three search nodes", [](NavMeshSettings& s) { s.maxSearchNodes = 3; }}}) {
     NavMeshSettings settings;
     bad.spoil(settings);
     log.Clear();

@@ -1,5 +1,6 @@
 // The test house under resources/, composed by its real root with the real wave manager,
-// exit and visitor stand-ins, played headless from StartHouse to the end of the house.
+// exit and visitors made from their templates, played headless from StartHouse to the end of
+// the house; kill zones (a test hook) stand in for the monsters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "stage/house_life.h"
 #include "stage/house_play_controller.h"
 #include "stage/house_scene_root.h"
+#include "stage/monster/attack_types.h"
 #include "stage/stage_components.h"
 #include "stage/testing/test_visitor_killer.h"
 
@@ -40,7 +42,7 @@ class TestHouseScene : public ::testing::Test {
     for (const std::string& w : report.warnings) ADD_FAILURE() << "content warning: " << w;
     controller = scene->FindObjectOfType<HousePlayController>(true);
     root = scene->FindObjectOfType<HouseSceneRoot>(true);
-    killer = scene->FindObjectOfType<TestVisitorKiller>(true);
+    scene->FindObjectsOfType(killers, true);
     if (controller)
       engine::rx::AddTo(controller->OnHouseEnd().Subscribe([this](HouseEndType t) { ended = t; }),
                         subs);
@@ -73,7 +75,20 @@ class TestHouseScene : public ::testing::Test {
   bool loaded = false;
   HousePlayController* controller = nullptr;
   HouseSceneRoot* root = nullptr;
-  TestVisitorKiller* killer = nullptr;
+  std::vector<TestVisitorKiller*> killers;
+  int Kills() const {
+    int n = 0;
+    for (const TestVisitorKiller* k : killers) n += k->KillCount();
+    return n;
+  }
+  int Kills(MonsterAttackType type) const {
+    int n = 0;
+    for (const TestVisitorKiller* k : killers) n += k->KillCount(type);
+    return n;
+  }
+  void SetKillZonesActive(bool active) {
+    for (TestVisitorKiller* k : killers) k->gameObject().SetActive(active);
+  }
   std::optional<HouseEndType> ended;
   std::vector<int> levelStarts;
   int huntingEnds = 0;
@@ -81,7 +96,8 @@ class TestHouseScene : public ::testing::Test {
 
 TEST_F(TestHouseScene, PlaysItsThreeWavesToTheHouseClear) {
   ASSERT_TRUE(loaded);
-  ASSERT_TRUE(controller && root && killer);
+  ASSERT_TRUE(controller && root);
+  ASSERT_EQ(killers.size(), 2u) << "the corridor's kill zone and the portal exit's";
   controller->StartHouse(StageData{.house = 1, .wave = 1});
   ASSERT_TRUE(root->IsStarted());
   ASSERT_TRUE(RunUntil([this] { return ended.has_value(); }));
@@ -95,9 +111,14 @@ TEST_F(TestHouseScene, PlaysItsThreeWavesToTheHouseClear) {
       "Hunting -> HouseCleared"};
   EXPECT_EQ(PhaseChanges(), expected);
   EXPECT_EQ(levelStarts, (std::vector<int>{1, 2, 3}));
-  // Wave 1's two visitors got out; every visitor of waves 2 and 3 met the kill zone.
+  // Wave 1's gate doubled its east-room visitor and both got out; every other visitor met a
+  // kill zone: the corridor's, or the one at the portal exit.
   EXPECT_EQ(root->Life()->Life(), 1);
-  EXPECT_EQ(killer->KillCount(), 6);
+  EXPECT_EQ(Kills(), 7);
+  for (MonsterAttackType type :
+       {MonsterAttackType::Hit, MonsterAttackType::Abduct, MonsterAttackType::Burn,
+        MonsterAttackType::Stab, MonsterAttackType::Cut})
+    EXPECT_GE(Kills(type), 1) << "attack type " << static_cast<int>(type);
   EXPECT_EQ(controller->GetCurrent().wave, 3);
   EXPECT_EQ(controller->GetCurrent().bossWave, 3);
   std::vector<ExitDoor*> doors;
@@ -105,14 +126,17 @@ TEST_F(TestHouseScene, PlaysItsThreeWavesToTheHouseClear) {
   ASSERT_EQ(doors.size(), 2u);
   for (ExitDoor* door : doors) EXPECT_EQ(door->Animator().lastTrigger, "close");
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0);
+  for (const engine::LogLine& line : log.Lines())
+    if (line.level >= engine::LogLevel::Warning) ADD_FAILURE() << line.text;
 }
 
 TEST_F(TestHouseScene, LosingWaveTwoReplaysTheHouseFromWaveOne) {
   ASSERT_TRUE(loaded);
-  engine::GameObject* killZone = scene->Find("HouseRoot/KillZone");
-  ASSERT_NE(killZone, nullptr);
-  killZone->SetActive(false);  // wave 2's three visitors all get out after wave 1's two
+  ASSERT_FALSE(killers.empty());
   controller->StartHouse(StageData{.house = 5, .wave = 1});
+  ASSERT_TRUE(RunUntil([this] { return levelStarts.size() == 2; }));
+  SetKillZonesActive(false);  // wave 2's three visitors all get out after wave 1's two
   ASSERT_TRUE(RunUntil([this] { return levelStarts.size() == 3; }));
   EXPECT_EQ(levelStarts, (std::vector<int>{1, 2, 1}));
   EXPECT_EQ(root->Life()->Life(), HouseLife::LIFE_MAX);
@@ -122,7 +146,7 @@ TEST_F(TestHouseScene, LosingWaveTwoReplaysTheHouseFromWaveOne) {
             (std::vector<std::string>{"Hunting -> Failed", "Failed -> ResetStage",
                                       "ResetStage -> Setup"}));
 
-  killZone->SetActive(true);
+  SetKillZonesActive(true);
   ASSERT_TRUE(RunUntil([this] { return ended.has_value(); }));
   EXPECT_EQ(*ended, HouseEndType::Clear);
   EXPECT_EQ(root->Life()->Life(), 1);

@@ -9,11 +9,15 @@
 
 #include "engine/nav/nav_mesh_service.h"
 #include "engine/resources/template.h"
+#include "stage/testing/test_visitor_killer.h"
 #include "stage/visitor/running/house_running_services.h"
 #include "stage/visitor/running/moving_walk_bonus.h"
 #include "stage/visitor/running/path_drawer.h"
 #include "stage/visitor/running/path_provider.h"
+#include "stage/visitor/visitor_hp.h"
 #include "stage/visitor/visitor_path_fixture.h"
+#include "stage/visitor/visitor_renderer.h"
+#include "stage/visitor/visitor_spawn.h"
 #include "stage/wave/exit_trigger.h"
 #include "stage/wave/wave_manager.h"
 
@@ -33,6 +37,12 @@ class TestHouseRoutes : public ::testing::Test {
     exit = world.scene->FindObjectOfType<dusk::ExitTrigger>(true);
     ASSERT_NE(waves, nullptr);
     ASSERT_NE(exit, nullptr);
+    // As the house's root does: the waves' spawns become visitors before the waves are read.
+    spawned = dusk::SpawnVisitors(*world.scene);
+    // The monsters' stand-ins would kill every visitor that these routes lead through them.
+    std::vector<dusk::TestVisitorKiller*> killers;
+    world.scene->FindObjectsOfType(killers, true);
+    for (dusk::TestVisitorKiller* killer : killers) killer->gameObject().SetActive(false);
     waves->Initialize(exit);
     // The visitors of wave 1 stay where they stand; the wave is there to count the copies.
     waves->LoadWave(1);
@@ -73,10 +83,46 @@ class TestHouseRoutes : public ::testing::Test {
   }
 
   pathtest::PathWorld world;
+  int spawned = 0;
   dusk::WaveManager* waves = nullptr;
   dusk::ExitTrigger* exit = nullptr;
   std::unique_ptr<dusk::HouseRunningServices> services;
 };
+
+TEST_F(TestHouseRoutes, TheWavesHoldVisitorsMadeFromTheirTemplatesInTheSpawnsPlaces) {
+  EXPECT_EQ(spawned, 8);
+  struct Expected {
+    const char* path;
+    const char* drawer;
+    bool boss;
+  };
+  const Expected expected[] = {
+      {"Wave1/Visitor1_1", "GateEastRoute", false}, {"Wave1/Visitor1_2", "CorridorRoute", false},
+      {"Wave2/Visitor2_1", "CorridorRoute", false}, {"Wave2/Visitor2_2", "CorridorRoute", false},
+      {"Wave2/Visitor2_3", "CorridorRoute", false}, {"Wave3/Boss3_1", "CorridorRoute", true},
+      {"Wave3/Visitor3_2", "PortalRoute", false},   {"Wave3/Visitor3_3", "CorridorRoute", false}};
+  for (const Expected& e : expected) {
+    Visitor* v = world.FindVisitor(std::string("HouseRoot/WaveManager/") + e.path);
+    ASSERT_NE(v, nullptr) << e.path;
+    ASSERT_NE(v->GetPathDrawer(), nullptr) << e.path;
+    EXPECT_EQ(v->GetPathDrawer()->gameObject().Name(), e.drawer) << e.path;
+    EXPECT_EQ(v->IsBoss(), e.boss) << e.path;
+    EXPECT_TRUE(v->gameObject().CompareTag("Visitor")) << e.path;
+    EXPECT_NE(v->gameObject().GetComponentInChildren<dusk::VisitorRenderer>(true), nullptr)
+        << "the template's body came along: " << e.path;
+  }
+  // Where the spawn stood, among its siblings, as the spawn was authored.
+  Visitor* first = world.FindVisitor("HouseRoot/WaveManager/Wave2/Visitor2_1");
+  EXPECT_EQ(first->transform().GetSiblingIndex(), 0);
+  EXPECT_EQ(first->transform().Position(), Vec3(0, 0, 2));
+  EXPECT_EQ(waves->GetBossWave(), 3);
+  // The loaded copy of wave 1 plays the visitors, not the spawns.
+  EXPECT_EQ(waves->CurrentEnemies().size(), 2u);
+  world.engine.Frame();
+  std::vector<dusk::VisitorSpawn*> left;
+  world.scene->FindObjectsOfType(left, true);
+  EXPECT_TRUE(left.empty());
+}
 
 TEST_F(TestHouseRoutes, TheCorridorRouteRidesTheWalkwayToTheExit) {
   Visitor& v = Send("CorridorRoute");

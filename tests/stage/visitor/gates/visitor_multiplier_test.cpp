@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/log.h"
+#include "engine/nav/nav_mesh.h"
+#include "engine/nav/nav_mesh_service.h"
 #include "engine/render/text_mesh.h"
 #include "framework/event_bus.h"
 #include "framework/game_events.h"
@@ -12,6 +15,7 @@
 #include "stage/visitor/gates/visitor_multiplier.h"
 #include "stage/visitor/running/house_running_services.h"
 #include "stage/visitor/running/path_provider.h"
+#include "stage/visitor/visitor_fsm.h"
 #include "stage/visitor/visitor_hp.h"
 #include "stage/visitor/visitor_path_fixture.h"
 #include "stage/wave/exit_trigger.h"
@@ -32,10 +36,12 @@ struct GateDef {
   int multiplier;
 };
 
-// A hall 0..40 by 0..10 with gates across the route (east along z = 5), a wave of one
-// visitor and an exit at (38, 0, 5).
-nlohmann::json GateHouse(const std::vector<GateDef>& gates, const VisitorDef& visitor) {
-  nlohmann::json content = nlohmann::json::array({Floor("Floor", 0, 40, 0, 10)});
+// A hall 0..40 by 5 +- halfWidth with gates across the route (east along z = 5), a wave of
+// one visitor and an exit at (38, 0, 5), exitHalfWidth to either side of the route.
+nlohmann::json GateHouse(const std::vector<GateDef>& gates, const VisitorDef& visitor,
+                         float halfWidth = 5, float exitHalfWidth = 5) {
+  nlohmann::json content =
+      nlohmann::json::array({Floor("Floor", 0, 40, 5 - halfWidth, 5 + halfWidth)});
   content.push_back(Drawer("Route", Vec3(2, 0, 5), {Vec3(20, 0, 5)}));
   for (size_t i = 0; i < gates.size(); ++i) {
     const std::string name = "Gate" + std::to_string(i + 1);
@@ -66,7 +72,7 @@ nlohmann::json GateHouse(const std::vector<GateDef>& gates, const VisitorDef& vi
        {"transform", {{"position", {38, 1, 5}}}},
        {"components",
         {{{"type", "ExitTrigger"},
-          {"fields", {{"bottom", {{"ref", "bottom"}}}, {"halfExtents", {1, 1, 5}}}}}}},
+          {"fields", {{"bottom", {{"ref", "bottom"}}}, {"halfExtents", {1, 1, exitHalfWidth}}}}}}},
        {"children",
         {{{"name", "Bottom"}, {"id", "bottom"}, {"transform", {{"position", {0, -1, 0}}}}}}}});
   return content;
@@ -74,14 +80,15 @@ nlohmann::json GateHouse(const std::vector<GateDef>& gates, const VisitorDef& vi
 
 class GateTest : public ::testing::Test {
  protected:
-  void Build(const std::vector<GateDef>& gates, int splitChildren = 0) {
+  void Build(const std::vector<GateDef>& gates, int splitChildren = 0, float halfWidth = 5,
+             float exitHalfWidth = 5) {
     VisitorDef d;
     d.name = "Runner";
     d.position = Vec3(2, 0, 5);
     d.drawer = "Route";
     d.hp = 3;
     d.splitChildren = splitChildren;
-    world.Load(GateHouse(gates, d));
+    world.Load(GateHouse(gates, d, halfWidth, exitHalfWidth));
     waves = world.scene->FindObjectOfType<dusk::WaveManager>(true);
     exit = world.scene->FindObjectOfType<dusk::ExitTrigger>(true);
     ASSERT_NE(waves, nullptr);
@@ -161,9 +168,11 @@ TEST_F(GateTest, AGateOfThreeTurnsOneVisitorIntoThreeBesideItsPathWithItsHitPoin
     EXPECT_EQ(copy.PathOffset(), offsets[i - 1]);
     ASSERT_TRUE(copy.IsInRunningState()) << "copies run at once, without a panic";
     // The visitor's path a unit to either side (north, then south, of the way east), run on
-    // from where the visitor was on it.
-    EXPECT_EQ(copy.RunningState()->Path(),
-              dusk::PathProvider::Offset(original->GetPathProvider()->GetPath(), offsets[i - 1]));
+    // from where the visitor was on it, into the exit where the visitor's own path ends.
+    const std::vector<Vec3>& own = original->GetPathProvider()->GetPath();
+    std::vector<Vec3> beside = dusk::PathProvider::Offset(own, offsets[i - 1]);
+    beside.back() = own.back();
+    EXPECT_EQ(copy.RunningState()->Path(), beside);
     EXPECT_GE(copy.RunningState()->currentPathIndex, 1);
   }
   EXPECT_GT(all[1]->RunningState()->Path()[1].z, 5.9f);
@@ -183,6 +192,48 @@ TEST_F(GateTest, AGateOfThreeTurnsOneVisitorIntoThreeBesideItsPathWithItsHitPoin
   // Copies run the whole way and count when they get out.
   world.StepUntil([&] { return waves->ArrivedEnemyCount() == 3; }, 800);
   EXPECT_EQ(waves->ArrivedEnemyCount(), 3);
+}
+
+TEST_F(GateTest, CopiesPushedOffANarrowHallRunOnItsFloorAndLeaveThroughItsNarrowExit) {
+  // A hall 2 units wide with an exit 1 unit to either side of the route: the copies 2 units
+  // to either side would run beside the walls and finish outside the exit, uncounted.
+  Build({{10, 5}}, 0, /*halfWidth=*/1.0f, /*exitHalfWidth=*/1.0f);
+  world.StepUntil([&] { return Visitors().size() == 5; }, 400);
+  ASSERT_EQ(Visitors().size(), 5u);
+  world.StepPhysics(2);
+  const engine::NavMesh& mesh = world.engine.Service<engine::NavMeshService>().Mesh();
+  const int walkable = engine::NavAreas::Mask(engine::NavAreas::GetAreaFromName("Walkable"));
+  for (Visitor* copy : Visitors()) {
+    if (copy == original) continue;
+    ASSERT_TRUE(copy->IsInRunningState()) << copy->gameObject().Name();
+    for (const Vec3& p : copy->RunningState()->Path()) {
+      engine::NavHit hit;
+      ASSERT_TRUE(mesh.SamplePosition(p, 0.5f, walkable, hit)) << p.x << ", " << p.z;
+      EXPECT_LT(glm::distance(Vec3(hit.position.x, 0, hit.position.z), Vec3(p.x, 0, p.z)), 0.02f)
+          << "on the floor: " << p.x << ", " << p.z;
+    }
+    EXPECT_EQ(copy->RunningState()->Path().back(), original->GetPathProvider()->GetPath().back());
+  }
+  // Every one of them is counted out, so the wave can end.
+  world.StepUntil([&] { return waves->ArrivedEnemyCount() == 5; }, 1000);
+  EXPECT_EQ(waves->ArrivedEnemyCount(), 5);
+}
+
+TEST_F(GateTest, CopyingALiveVisitorIsQuiet) {
+  engine::LogCapture log;
+  Build({{10, 3}});
+  world.StepUntil([&] { return Visitors().size() == 3; }, 400);
+  ASSERT_EQ(Visitors().size(), 3u);
+  world.StepPhysics(2);
+  for (const engine::LogLine& line : log.Lines())
+    EXPECT_LT(line.level, engine::LogLevel::Warning) << line.text;
+  // Each copy is stepped by the one machine it built for itself.
+  for (Visitor* v : Visitors()) {
+    std::vector<dusk::VisitorFSM*> machines;
+    v->gameObject().GetComponents(machines);
+    ASSERT_EQ(machines.size(), 1u) << v->gameObject().Name();
+    EXPECT_EQ(machines[0], v->Fsm());
+  }
 }
 
 TEST_F(GateTest, AGateOfOneMakesNoCopiesButStillShowsItsEffect) {

@@ -203,8 +203,10 @@ TEST_F(PathProviderTest, AnOffsetPathIsANewListBesideTheComputedOne) {
   const std::vector<Vec3> beside = provider.GetPathWithOffset(Vec3(-1, 0, 0));
   EXPECT_EQ(provider.GetPath(), path);
   ASSERT_EQ(beside.size(), path.size());
-  for (size_t i = 0; i < path.size(); ++i)
+  for (size_t i = 0; i + 1 < path.size(); ++i)
     EXPECT_NEAR(HorizontalDistance(beside[i], path[i]), 1.0f, 1e-4f) << i;
+  // It ends where the path does, in the exit: beside it, it could end outside the exit.
+  EXPECT_EQ(beside.back(), path.back());
 }
 
 }  // namespace

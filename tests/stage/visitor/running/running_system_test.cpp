@@ -186,20 +186,32 @@ TEST_F(RunningSystemTest, AWalkwayPushesTheVisitorsOnItAlongItsForwardAxis) {
 }
 
 TEST_F(RunningSystemTest, AWalkwayScrollsItsTextureWithItsSpeed) {
-  LoadHall({},
-           nlohmann::json::array({{{"name", "Belt"},
-                                   {"transform", {{"scale", {5, 1, 20}}}},
-                                   {"components",
-                                    {{{"type", "MovingWalk"},
-                                      {"fields", {{"bonusSpeed", 3.0f}, {"tiling", {2, 4}}}}}}}}}));
+  LoadHall({}, nlohmann::json::array({{{"name", "Belt"},
+                                       {"transform", {{"scale", {5, 1, 20}}}},
+                                       {"components",
+                                        {{{"type", "MeshFilter"}, {"fields", {{"mesh", "Cube"}}}},
+                                         {{"type", "MeshRenderer"}, {"id", "beltLook"}},
+                                         {{"type", "MovingWalk"},
+                                          {"fields",
+                                           {{"bonusSpeed", 3.0f},
+                                            {"tiling", {2, 4}},
+                                            {"meshRenderer", {{"ref", "beltLook"}}}}}}}}}}));
   auto* walk = world.Find<dusk::MovingWalk>("Belt");
+  auto* look = world.Find<engine::render::MeshRenderer>("Belt");
   ASSERT_NE(walk, nullptr);
-  EXPECT_EQ(walk->TextureScale(), engine::Vec2(5 / 10.0f * 2, 20 / 10.0f * 4));
+  ASSERT_NE(look, nullptr);
+  const engine::Vec2 scale(5 / 10.0f * 2, 20 / 10.0f * 4);
+  EXPECT_EQ(walk->TextureScale(), scale);
+  EXPECT_EQ(look->material.textureScale, scale);
   const double before = world.engine.Time().time;
   const float offsetBefore = walk->TextureOffset().y;
   world.engine.RunFrames(30);
   const double elapsed = world.engine.Time().time - before;
   EXPECT_NEAR(walk->TextureOffset().y - offsetBefore, elapsed * 3.0 * 0.5, 1e-4);
+  // The belt's own material scrolls, along its length only.
+  EXPECT_EQ(look->material.textureOffset, walk->TextureOffset());
+  EXPECT_EQ(look->material.textureOffset.x, 0.0f);
+  EXPECT_GT(look->material.textureOffset.y, 0.0f);
 }
 
 // A house with one wave of two visitors standing on the same spot, and an exit.
