@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -230,6 +231,81 @@ TEST_F(DrawTest, DrawsFollowTheTableWithTheirFallbacks) {
     std::vector<DeckCard*> hand = pile.TakeHand({0, 1, 2});
     EXPECT_EQ(draw.GetCardToDraw(pile.cards, hand, 10)->monsterId, 2201) << "seed " << seed;
   }
+}
+
+TEST_F(DrawTest, EverySelectionFallsBackInItsTurn) {
+  struct Case {
+    const char* what;
+    // A scripted rule for the fourth deal; none: the draw works the rule out itself.
+    std::optional<CardPriority> rule;
+    int openFloor, openWall;
+    std::vector<int> hand, pile;
+    std::set<int> mergeable;
+    bool ignorePriority;
+    // The kinds the card may be of; every one of them is dealt for some seed.
+    std::set<int> kinds;
+    int cardId;  // the exact card when the choice is not random, else -1
+  };
+  const CardPriority floor = CardPriority::Location(kFloor);
+  const CardPriority wall = CardPriority::Location(kWall);
+  const std::vector<Case> cases = {
+      {"named kind: its first card in pile order", CardPriority::Fixed(1201), 0, 0, {},
+       {1101, 1201, 1201}, {}, false, {1201}, 1},
+      {"named kind missing: its place, a kind not in hand", CardPriority::Fixed(2201), 0, 0,
+       {1101}, {1101, 2101, 1201}, {}, false, {2101}, -1},
+      {"place, a kind not in hand", floor, 0, 0, {1101, 1201}, {1101, 1201, 1301, 2101}, {},
+       false, {1301}, -1},
+      {"place, every kind in hand: any of the place", floor, 0, 0, {1101, 1201},
+       {1101, 1201, 2101}, {}, false, {1101, 1201}, -1},
+      {"no card of the place: a kind not in hand", wall, 0, 0, {1101}, {1101, 1201}, {}, false,
+       {1201}, -1},
+      {"no card of the place, only kinds in hand: anything", wall, 0, 0, {1101}, {1101, 1101},
+       {}, false, {1101}, -1},
+      {"no rule: a kind not in hand", CardPriority::None(), 0, 0, {1101, 2101},
+       {1101, 2101, 1201}, {}, false, {1201}, -1},
+      {"floor room, one floor card: a floor kind not in hand", std::nullopt, 2, 0, {1101, 2101},
+       {1101, 1201, 2101}, {}, false, {1201}, -1},
+      {"... every floor kind in hand: any floor card", std::nullopt, 2, 0, {1101, 2101},
+       {1101, 2201}, {}, false, {1101}, -1},
+      {"... no floor card: one that merges", std::nullopt, 2, 0, {1101, 2101}, {2101, 2201},
+       {2201}, false, {2201}, -1},
+      {"... nothing merges: anything", std::nullopt, 2, 0, {1101, 2101}, {2101, 2201}, {}, false,
+       {2101, 2201}, -1},
+      {"floor room, two floor cards: one that merges", std::nullopt, 2, 0, {1101, 1201},
+       {2101, 2201}, {2101}, false, {2101}, -1},
+      {"... while refilling after a reset: anything", std::nullopt, 2, 0, {1101, 1201},
+       {2101, 2201}, {2101}, true, {2101, 2201}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<HouseCardPriorityData> table;
+    if (c.rule) {
+      table = {{4, {CardPriority::None(), CardPriority::None(), CardPriority::None(), *c.rule}}};
+    }
+    DefaultDrawProvider& draw = Provider(table);
+    Pile firstPile({1101, 1101, 1101});
+    draw.GetFirstHand(firstPile.cards);
+    slots.openFloor = c.openFloor;
+    slots.openWall = c.openWall;
+    deployed.mergeable = c.mergeable;
+    draw.SetIgnorePriority(c.ignorePriority);
+    std::set<int> seen;
+    for (uint64_t seed = 1; seed <= 16; ++seed) {
+      engine::Random::InitState(seed);
+      Pile hand(c.hand);
+      Pile pile(c.pile);
+      DeckCard* card = draw.GetCardToDraw(pile.cards, hand.cards, 4);
+      ASSERT_NE(card, nullptr);
+      ASSERT_NE(std::find(pile.cards.begin(), pile.cards.end(), card), pile.cards.end());
+      EXPECT_EQ(c.kinds.count(card->monsterId), 1u) << "dealt " << card->monsterId;
+      if (c.cardId >= 0) {
+        EXPECT_EQ(card->cardId, c.cardId);
+      }
+      seen.insert(card->monsterId);
+    }
+    EXPECT_EQ(seen, c.kinds);
+  }
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
 }
 
 TEST_F(DrawTest, ResetsNeverConsultTheTable) {
