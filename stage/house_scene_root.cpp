@@ -1,5 +1,6 @@
 #include "stage/house_scene_root.h"
 
+#include "cards/dragpoint/drag_point_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "stage/environment/camera_controller.h"
@@ -152,8 +153,11 @@ void HouseSceneRoot::StartRoot() {
   IMonsterDeck& deck = Use(b.deck, o.deck, "PlaceholderMonsterDeck", names);
   IDeckOverrider& deckOverrider =
       Use(b.deckOverrider, o.deckOverrider, "PlaceholderDeckOverrider", names);
+  // The house's own slots are scene content; a stand-in only where the scene has none.
+  IDragPointManager* sceneSlots = b.dragPoints;
+  if (!sceneSlots) sceneSlots = FindInScene<DragPointManager>();
   IDragPointManager& dragPoints =
-      Use(b.dragPoints, o.dragPoints, "PlaceholderDragPointManager", names);
+      Use(sceneSlots, o.dragPoints, "PlaceholderDragPointManager", names);
   IMonsterSelection& selection =
       Use(b.monsterSelection, o.selection, "PlaceholderMonsterSelection", names);
   IMonsterManager& monsters = Use(b.monsterManager, o.monsters, "PlaceholderMonsterManager", names);

@@ -1,5 +1,6 @@
 #include "stage/stage_components.h"
 
+#include "cards/card_components.h"
 #include "engine/anim/anim_components.h"
 #include "engine/nav/nav_mesh_source.h"
 #include "stage/environment/camera_controller.h"
@@ -33,6 +34,7 @@ void RegisterStageComponents(engine::ComponentRegistry& registry) {
   RegisterVisitorComponents(registry);
   RegisterMonsterComponents(registry);
   RegisterStageUIComponents(registry);
+  RegisterCardComponents(registry);
 }
 
 }  // namespace dusk

@@ -87,6 +87,10 @@ int MonsterCardSystem::GetPower(int monsterId) const {
   return PowerAt(_monsterInfoProvider.GetDefaultPower(monsterId), GetLevel(monsterId));
 }
 
+int MonsterCardSystem::GetPowerAtLevel(int monsterId, int level) const {
+  return PowerAt(_monsterInfoProvider.GetDefaultPower(monsterId), level);
+}
+
 int MonsterCardSystem::GetCardCount(int monsterId) const {
   const MonsterCardData* entry = FindEntry(monsterId);
   return entry ? entry->count : 0;

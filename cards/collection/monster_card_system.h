@@ -46,6 +46,8 @@ class MonsterCardSystem final : public IMonsterUnlocker {
   int GetLevel(int monsterId) const;
   // int(defaultPower x 1.2^(level - 1)), in single precision like the shown figures.
   int GetPower(int monsterId) const;
+  // The power the kind has at `level`, whatever level is stored (a level-up being told).
+  int GetPowerAtLevel(int monsterId, int level) const;
   int GetCardCount(int monsterId) const;
   int GetTotalCardCount() const;
   // One entry per kind. The list keeps its entries (and their addresses) for the system's

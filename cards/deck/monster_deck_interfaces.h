@@ -1,6 +1,7 @@
 #pragma once
-// The in-house deck as the house phases drive it: composed once per house, given each
-// wave's allowance of playable cards, gathered back on a retry.
+// The in-house deck as the house phases, the drag of a card, the removal of a monster and the
+// tutorials drive it: composed once per house, given each wave's allowance of playable cards,
+// given cards back when a placed monster is removed, gathered back on a retry.
 #include <vector>
 
 #include "engine/rx/rx.h"
@@ -15,11 +16,21 @@ class IMonsterDeck {
   // Composes the house's deck and deals the first hand; an empty override means the
   // player's own collection.
   virtual void InitializeDeck(const std::vector<int>& overrideDeck) = 0;
+  // Adds `count` new cards of a kind to the draw pile.
+  virtual void AcquireCard(int monsterId, int count) = 0;
+  // Moves up to `count` played cards of a kind back to the draw pile (a removed monster).
+  virtual void ReturnToDeck(int monsterId, int count) = 0;
+  // Plays a card of the hand.
+  virtual void UseCard(int cardId) = 0;
+  // Gathers every card back and deals a new hand (a replayed wave).
+  virtual void ResetCards() = 0;
   // The running total of cards that may have been played in the house by the end of this
   // wave's deployment.
   virtual void SetMaxPlayableCount(int count) = 0;
-  // Gathers every card back and deals a new hand (a replayed wave).
-  virtual void ResetCards() = 0;
+  // Tells the hand view of the allowance after `count` cards were given back.
+  virtual void AddPlayableCardCount(int count) = 0;
+  // Whether the hand holds a card.
+  virtual bool IsCardLeft() const = 0;
 };
 
 // The authored starting decks of particular houses.

@@ -36,6 +36,22 @@ void PlaceholderMonsterDeck::SetMaxPlayableCount(int count) {
 
 void PlaceholderMonsterDeck::ResetCards() { Log::Debug("[PlaceholderMonsterDeck] ResetCards"); }
 
+void PlaceholderMonsterDeck::AcquireCard(int monsterId, int count) {
+  Log::Debug(Format("[PlaceholderMonsterDeck] AcquireCard({0}, {1})", monsterId, count));
+}
+
+void PlaceholderMonsterDeck::ReturnToDeck(int monsterId, int count) {
+  Log::Debug(Format("[PlaceholderMonsterDeck] ReturnToDeck({0}, {1})", monsterId, count));
+}
+
+void PlaceholderMonsterDeck::UseCard(int cardId) {
+  Log::Debug(Format("[PlaceholderMonsterDeck] UseCard({0})", cardId));
+}
+
+void PlaceholderMonsterDeck::AddPlayableCardCount(int count) {
+  Log::Debug(Format("[PlaceholderMonsterDeck] AddPlayableCardCount({0})", count));
+}
+
 std::vector<int> PlaceholderDeckOverrider::GetDeckOverride(int houseId) const {
   Log::Debug(Format("[PlaceholderDeckOverrider] no starting deck for house {0}", houseId));
   return {};

@@ -33,8 +33,14 @@ class PlaceholderMonsterDeck final : public IMonsterDeck {
     return _onEveryCardPlayed.AsObservable();
   }
   void InitializeDeck(const std::vector<int>& overrideDeck) override;
+  void AcquireCard(int monsterId, int count) override;
+  void ReturnToDeck(int monsterId, int count) override;
+  void UseCard(int cardId) override;
   void SetMaxPlayableCount(int count) override;
+  void AddPlayableCardCount(int count) override;
   void ResetCards() override;
+  // Holds no card: nothing is ever dealt.
+  bool IsCardLeft() const override { return false; }
 
   int MaxPlayableCount() const { return _maxPlayableCount; }
 

@@ -107,6 +107,17 @@ class FakeDeck final : public IMonsterDeck {
     _j.Add(Call("deck", "SetMaxPlayableCount", count));
   }
   void ResetCards() override { _j.Add("deck.ResetCards"); }
+  void AcquireCard(int monsterId, int /*count*/) override {
+    _j.Add(Call("deck", "AcquireCard", monsterId));
+  }
+  void ReturnToDeck(int monsterId, int /*count*/) override {
+    _j.Add(Call("deck", "ReturnToDeck", monsterId));
+  }
+  void UseCard(int cardId) override { _j.Add(Call("deck", "UseCard", cardId)); }
+  void AddPlayableCardCount(int count) override {
+    _j.Add(Call("deck", "AddPlayableCardCount", count));
+  }
+  bool IsCardLeft() const override { return false; }
 
  private:
   Journal& _j;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/dragpoint/drag_point_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -172,6 +173,59 @@ TEST_F(TestHouseScene, SecondStartIsRefused) {
   EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "refused"));
   e.RunFrames(5);
   EXPECT_EQ(levelStarts, (std::vector<int>{1}));
+}
+
+TEST_F(TestHouseScene, TheHousesOwnSlotsOpenByWaveAndShowOnlyForDeployment) {
+  ASSERT_TRUE(loaded);
+  DragPointManager* slots = scene->FindObjectOfType<DragPointManager>(true);
+  ASSERT_NE(slots, nullptr);
+  const std::vector<DragPointGroup*>& groups = slots->DragPointGroups();
+  ASSERT_EQ(groups.size(), 3u);
+  auto openGroups = [&] {
+    int open = 0;
+    for (DragPointGroup* g : groups) open += g->IsActivated() ? 1 : 0;
+    return open;
+  };
+  auto markersShown = [&] {
+    int shown = 0;
+    for (DragPointGroup* g : groups)
+      for (DragPoint* p : g->DragPoints()) shown += g->IsActivated() && p->IsMarkerShown() ? 1 : 0;
+    return shown;
+  };
+  // Deployment shows the free slots of the open groups; hunting hides them all.
+  std::vector<int> shownWhileHunting;
+  engine::rx::AddTo(EventBus::GetSubject<HuntingPhaseStart>().Subscribe(
+                        [&](const HuntingPhaseStart&) {
+                          shownWhileHunting.push_back(markersShown());
+                        }),
+                    subs);
+  controller->StartHouse(StageData{.house = 1, .wave = 1});
+  const std::vector<std::string>& standIns = root->PlaceholderNames();
+  EXPECT_EQ(std::count(standIns.begin(), standIns.end(), "PlaceholderDragPointManager"), 0);
+  HouseFSM* fsm = root->Fsm();
+  ASSERT_NE(fsm, nullptr);
+  // Per wave, the groups open and the most markers seen before its hunting.
+  std::vector<std::pair<int, int>> deployments(3, {0, 0});
+  ASSERT_TRUE(RunUntil([&] {
+    const int wave = controller->GetCurrent().wave;
+    if (!fsm->IsHuntingPhase() && wave >= 1 && wave <= 3) {
+      std::pair<int, int>& d = deployments[static_cast<size_t>(wave - 1)];
+      d.first = std::max(d.first, openGroups());
+      d.second = std::max(d.second, markersShown());
+    }
+    return ended.has_value();
+  }));
+
+  int slotsUpTo[3] = {0, 0, 0};
+  for (size_t g = 0; g < groups.size(); ++g)
+    for (size_t upTo = g; upTo < 3; ++upTo)
+      slotsUpTo[upTo] += static_cast<int>(groups[g]->DragPoints().size());
+  for (int wave = 1; wave <= 3; ++wave) {
+    EXPECT_EQ(deployments[static_cast<size_t>(wave - 1)].first, wave) << "wave " << wave;
+    EXPECT_EQ(deployments[static_cast<size_t>(wave - 1)].second, slotsUpTo[wave - 1])
+        << "wave " << wave;
+  }
+  EXPECT_EQ(shownWhileHunting, (std::vector<int>{0, 0, 0}));
 }
 
 // A speed buff handed to the root before it starts takes the place of the stand-in.

@@ -1,0 +1,96 @@
+#include "cards/draw/deck_overrider.h"
+
+#include <nlohmann/json.hpp>
+
+#include "cards/info/monster_info_provider.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/resources/archive.h"
+#include "engine/resources/resources.h"
+
+namespace dusk {
+
+namespace {
+
+using engine::Format;
+
+constexpr const char* kTag = "[DeckOverrider]";
+
+void Report(std::string line, std::vector<std::string>* problems) {
+  engine::Log::Error(line);
+  if (problems) problems->push_back(std::move(line));
+}
+
+}  // namespace
+
+void DeckOverride::Serialize(engine::Archive& ar) {
+  ar.Field("houseId", houseId);
+  ar.Field("deck", deck);
+}
+
+std::vector<int> DeckOverrider::GetDeckOverride(int houseId) const {
+  for (const DeckOverride& entry : _overrides)
+    if (entry.houseId == houseId) return entry.deck;
+  return {};
+}
+
+DeckOverrider DeckOverrider::Read(std::string_view text, std::string_view fileName,
+                                  const MonsterInfoProvider* known,
+                                  std::vector<std::string>* problems) {
+  nlohmann::json root;
+  try {
+    root = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    const engine::TextPosition pos = engine::PositionOf(text, e.byte > 0 ? e.byte - 1 : 0);
+    Report(Format("{0} Malformed JSON in {1} at line {2}, column {3}: {4}", kTag, fileName,
+                  pos.line, pos.column, e.what()),
+           problems);
+    return DeckOverrider();
+  }
+  if (!root.is_array()) {
+    Report(Format("{0} {1} must hold a list of house decks, not {2}.", kTag, fileName,
+                  root.type_name()),
+           problems);
+    return DeckOverrider();
+  }
+  std::vector<DeckOverride> overrides;
+  for (size_t i = 0; i < root.size(); ++i) {
+    const std::string where = Format("{0} {1} (entry {2})", kTag, fileName, i + 1);
+    DeckOverride entry;
+    std::vector<std::string> errors;
+    const bool hasHouse = root[i].is_object() && root[i].contains("houseId");
+    if (!engine::FieldsFromJson(root[i], entry, where, &errors) || !hasHouse) {
+      // The reader has logged these already.
+      if (problems) problems->insert(problems->end(), errors.begin(), errors.end());
+      Report(Format("{0}: needs a \"houseId\" and a list of monster ids in \"deck\"; the entry is "
+                    "left out.",
+                    where),
+             problems);
+      continue;
+    }
+    std::erase_if(entry.deck, [&](int monsterId) {
+      const bool unknown = monsterId <= 0 || (known && !known->FindMonsterInfo(monsterId));
+      if (unknown)
+        Report(Format("{0}: monster {1} has no record; its card is left out of house {2}'s deck.",
+                      where, monsterId, entry.houseId),
+               problems);
+      return unknown;
+    });
+    overrides.push_back(std::move(entry));
+  }
+  return DeckOverrider(std::move(overrides));
+}
+
+DeckOverrider DeckOverrider::Load(std::string_view resourcePath, const MonsterInfoProvider* known) {
+  std::optional<std::string> text = engine::Resources::LoadText(resourcePath);
+  if (!text) {
+    engine::Log::Error(
+        Format("{0} The deck overrides \"{1}\" were not found; every house deals "
+               "the player's own collection.",
+               kTag, resourcePath));
+    return DeckOverrider();
+  }
+  return Read(*text, engine::Resources::Resolve(resourcePath), known);
+}
+
+}  // namespace dusk
