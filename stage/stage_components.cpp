@@ -2,6 +2,7 @@
 
 #include "engine/anim/anim_components.h"
 #include "engine/nav/nav_mesh_source.h"
+#include "stage/coin/coin_components.h"
 #include "stage/environment/camera_controller.h"
 #include "stage/environment/exit_door.h"
 #include "stage/environment/light_controller.h"
@@ -29,6 +30,7 @@ void RegisterStageComponents(engine::ComponentRegistry& registry) {
   registry.Register<TestVisitorKiller>("TestVisitorKiller");
   RegisterWaveComponents(registry);
   RegisterVisitorComponents(registry);
+  RegisterCoinComponents(registry);
 }
 
 }  // namespace dusk
