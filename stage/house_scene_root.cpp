@@ -10,7 +10,17 @@
 #include "stage/house_play_controller.h"
 #include "stage/phases/house_phases.h"
 #include "stage/phases/phase_interfaces.h"
+#include "services/unavailable_rewarded_ad_adapter.h"
+#include "stage/coin/coin_box.h"
+#include "stage/coin/coin_box_object.h"
+#include "stage/coin/coin_drop_manager.h"
 #include "stage/placeholders/placeholders.h"
+#include "stage/result/house_clear_controller.h"
+#include "stage/result/house_clear_presenter.h"
+#include "stage/result/placeholder_ranking.h"
+#include "stage/result/wave_clear_controller.h"
+#include "stage/result/wave_clear_panel_stand_in.h"
+#include "stage/result/wave_clear_presenter.h"
 #include "stage/visitor/running/house_running_services.h"
 #include "stage/visitor/visitor_spawn.h"
 #include "stage/wave/exit_trigger.h"
@@ -41,6 +51,18 @@ class PlayControllerProgress final : public IHouseProgressController {
   engine::Handle<HousePlayController> _controller;
 };
 
+// The chest shows the lives while it stands; the house life may outlast it as the scene goes.
+class ChestLifeDisplay final : public IHouseLifeObject {
+ public:
+  explicit ChestLifeDisplay(CoinBoxObject& chest) : _chest(chest.HandleAs<CoinBoxObject>()) {}
+  void SetLife(int life) override {
+    if (CoinBoxObject* chest = _chest.Get()) chest->SetLife(life);
+  }
+
+ private:
+  engine::Handle<CoinBoxObject> _chest;
+};
+
 }  // namespace
 
 // Everything the root creates, destroyed with it: the phases first, then what they use.
@@ -64,6 +86,18 @@ struct HouseSceneRoot::Owned {
   std::unique_ptr<PlaceholderLightController> light;
   std::unique_ptr<PlaceholderCameraController> cameras;
 
+  // The coin group and the results of a house with a chest, in the order they are made.
+  std::unique_ptr<PlaceholderRanking> rankingStandIn;
+  std::unique_ptr<UnavailableRewardedAdAdapter> rewardedAdsStandIn;
+  std::unique_ptr<WaveClearPanelStandIn> wavePanelStandIn;
+  std::unique_ptr<ChestLifeDisplay> chestLife;
+  std::unique_ptr<CoinBox> coinBox;
+  std::unique_ptr<CoinDropManager> coins;
+  std::unique_ptr<WaveClearPresenter> wavePresenter;
+  std::unique_ptr<HouseClearPresenter> housePresenter;
+  std::unique_ptr<WaveClearController> waveClearController;
+  std::unique_ptr<HouseClearController> houseClearController;
+
   std::unique_ptr<PlayControllerProgress> progress;
   // The visitors' running system, portal exits and gates of this house.
   std::unique_ptr<HouseRunningServices> running;
@@ -85,6 +119,12 @@ HouseSceneRoot::~HouseSceneRoot() {
   // The phases go before the house life they use.
   _owned.reset();
   _houseLife.reset();
+}
+
+CoinDropManager* HouseSceneRoot::Coins() const { return _owned ? _owned->coins.get() : nullptr; }
+
+CoinBox* HouseSceneRoot::CoinBoxCounter() const {
+  return _owned ? _owned->coinBox.get() : nullptr;
 }
 
 template <class T>
@@ -140,11 +180,17 @@ void HouseSceneRoot::StartRoot() {
     engine::Log::Warning("[HouseSceneRoot] The house has no LightController; it stays as it is.");
   if (!cameras)
     engine::Log::Warning("[HouseSceneRoot] The house has no CameraController; the view stays.");
+  CoinBoxObject* chest = FindInScene<CoinBoxObject>();
+  if (!chest)
+    engine::Log::Warning(
+        "[HouseSceneRoot] The house has no CoinBoxObject: kills show no coins, waves pay "
+        "nothing into a box and the lives have no chest.");
 
   _owned = std::make_unique<Owned>();
   Owned& o = *_owned;
   const Bindings& b = _bindings;
   std::vector<std::string>& names = _placeholderNames;
+  if (chest) BuildCoinGroup(*chest, *waves);
 
   IInterstitialAdsPlayer& interstitial =
       Use(b.interstitialPlayer, o.interstitial, "PlaceholderInterstitialAdsPlayer", names);
@@ -165,14 +211,17 @@ void HouseSceneRoot::StartRoot() {
   IStageWaveDataPresenter& waveData =
       Use(b.waveDataPresenter, o.stageUI, "PlaceholderStageUI", names);
   IHuntingResetUI& resetUI = Use(b.huntingResetUI, o.stageUI, "PlaceholderStageUI", names);
+  IWaveClearController* waveClearGiven =
+      b.waveClearController ? b.waveClearController : o.waveClearController.get();
   IWaveClearController& waveClear =
-      Use(b.waveClearController, o.waveClear, "PlaceholderWaveClearController", names);
-  IHouseClearController& houseClear =
-      Use(b.houseClearController, o.houseClear, "PlaceholderHouseClearController", names);
+      Use(waveClearGiven, o.waveClear, "PlaceholderWaveClearController", names);
   IFailController& fail = Use(b.failController, o.fail, "PlaceholderFailController", names);
-  ICoinCleaner& coinCleaner = Use(b.coinCleaner, o.coinCleaner, "PlaceholderCoinCleaner", names);
+  ICoinCleaner* coinCleanerGiven = b.coinCleaner ? b.coinCleaner : o.coins.get();
+  ICoinCleaner& coinCleaner =
+      Use(coinCleanerGiven, o.coinCleaner, "PlaceholderCoinCleaner", names);
+  IHouseLifeObject* lifeDisplayGiven = b.lifeDisplay ? b.lifeDisplay : o.chestLife.get();
   IHouseLifeObject& lifeDisplay =
-      Use(b.lifeDisplay, o.lifeDisplay, "PlaceholderLifeDisplay", names);
+      Use(lifeDisplayGiven, o.lifeDisplay, "PlaceholderLifeDisplay", names);
   IGameSpeedBuffController& speedBuff =
       Use(b.speedBuff, o.speedBuff, "PlaceholderGameSpeedBuff", names);
   IReviewHandler& review = Use(b.reviewHandler, o.review, "PlaceholderReviewHandler", names);
@@ -183,6 +232,11 @@ void HouseSceneRoot::StartRoot() {
 
   _houseLife = std::make_unique<HouseLife>(*controller, lifeDisplay);
   HouseLife& life = *_houseLife;
+  if (o.coins && !b.houseClearController) BuildHouseClear(*waves, life);
+  IHouseClearController* houseClearGiven =
+      b.houseClearController ? b.houseClearController : o.houseClearController.get();
+  IHouseClearController& houseClear =
+      Use(houseClearGiven, o.houseClear, "PlaceholderHouseClearController", names);
   o.progress = std::make_unique<PlayControllerProgress>(*controller);
   IHouseProgressController& progress = *o.progress;
 
@@ -239,10 +293,72 @@ void HouseSceneRoot::StartRoot() {
   // wave manager reads them.
   SpawnVisitors(gameObject().GetScene());
   waves->Initialize(exit);
+  if (o.coins) o.coins->Initialize();
   o.running = std::make_unique<HouseRunningServices>(gameObject().GetScene(), waves, exit);
   life.Initialize();
   if (light) light->Initialize();
   controller->Initialize();
+}
+
+void HouseSceneRoot::BuildCoinGroup(CoinBoxObject& chest, WaveManager& waves) {
+  Owned& o = *_owned;
+  const Bindings& b = _bindings;
+  o.chestLife = std::make_unique<ChestLifeDisplay>(chest);
+  o.coinBox = std::make_unique<CoinBox>();
+  o.coins = std::make_unique<CoinDropManager>(chest);
+  IWaveClearUI* panel = b.waveClearPanel;
+  if (!panel) {
+    o.wavePanelStandIn = std::make_unique<WaveClearPanelStandIn>();
+    panel = o.wavePanelStandIn.get();
+    _placeholderNames.emplace_back("WaveClearPanelStandIn");
+  }
+  o.wavePresenter = std::make_unique<WaveClearPresenter>(*o.coins, *panel);
+  if (!b.waveClearController)
+    o.waveClearController =
+        std::make_unique<WaveClearController>(*o.coinBox, waves, *o.wavePresenter);
+}
+
+void HouseSceneRoot::BuildHouseClear(WaveManager& waves, HouseLife& life) {
+  Owned& o = *_owned;
+  const Bindings& b = _bindings;
+  std::string missing;
+  if (!b.currency) missing += " the coin balance,";
+  if (!b.progressRecorder) missing += " the progress,";
+  if (!b.scoreRecorder) missing += " the score board,";
+  if (!b.houseClearScreen) missing += " the house-clear screen,";
+  if (!missing.empty()) {
+    missing.pop_back();
+    engine::Log::Warning(engine::Format(
+        "[HouseSceneRoot] The house results lack{0}: a cleared house pays nothing and its "
+        "stand-in ends it.",
+        missing));
+    return;
+  }
+  IHouseClearRanking* ranking = b.ranking;
+  if (!ranking) {
+    o.rankingStandIn = std::make_unique<PlaceholderRanking>();
+    ranking = o.rankingStandIn.get();
+    _placeholderNames.emplace_back("PlaceholderRanking");
+  }
+  IRewardedAdAdapter* ads = b.rewardedAds;
+  if (!ads) {
+    o.rewardedAdsStandIn = std::make_unique<UnavailableRewardedAdAdapter>();
+    ads = o.rewardedAdsStandIn.get();
+    _placeholderNames.emplace_back("UnavailableRewardedAdAdapter");
+  }
+  o.housePresenter = std::make_unique<HouseClearPresenter>(*o.wavePresenter, *b.houseClearScreen);
+  o.houseClearController = std::make_unique<HouseClearController>(
+      HouseClearController::Collaborators{.coinBox = *o.coinBox,
+                                          .waveCoins = waves,
+                                          .casualty = waves,
+                                          .currency = *b.currency,
+                                          .progress = *b.progressRecorder,
+                                          .scores = *b.scoreRecorder,
+                                          .ranking = *ranking,
+                                          .rewardedAds = *ads,
+                                          .houseLife = life,
+                                          .presenter = *o.housePresenter,
+                                          .adapter = b.houseClearAdapter});
 }
 
 void HouseSceneRoot::OnDestroy() {

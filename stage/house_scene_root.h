@@ -4,7 +4,8 @@
 // plain stand-in for every collaborator that later work will provide, creates the eight
 // house phases and the house life, hands each service its collaborators and initialises
 // them once: the wave manager first, the house play controller last (which starts the
-// house machine).
+// house machine). A house with a chest gets its coins and wave results from the scene; its
+// house results need the persistent services bound.
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,18 @@
 namespace dusk {
 
 class CameraController;
+class CoinBox;
+class CoinBoxObject;
+class CoinDropManager;
 class ExitTrigger;
+class HouseClearControllerAdapter;
+class ICurrencySystem;
+class IHouseClearRanking;
+class IHouseClearUI;
+class IHouseScoreRecorder;
+class IProgressRecorder;
+class IRewardedAdAdapter;
+class IWaveClearUI;
 class HouseFSM;
 class HouseLife;
 class HousePlayController;
@@ -60,6 +72,20 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
     IHouseLifeObject* lifeDisplay = nullptr;
     IGameSpeedBuffController* speedBuff = nullptr;
     IReviewHandler* reviewHandler = nullptr;
+
+    // The results of a house with a chest (a CoinBoxObject in the scene): the persistent
+    // screens and the services a cleared house pays into and reports to. Without a wave
+    // panel the coins still fly in and the panel counts as closed a frame later; without
+    // the balance, progress, scores or house-clear screen the house-clear stand-in is used.
+    // No ranking gives an empty rank-up; no advertisements, the base payout only.
+    IWaveClearUI* waveClearPanel = nullptr;
+    IHouseClearUI* houseClearScreen = nullptr;
+    ICurrencySystem* currency = nullptr;
+    IProgressRecorder* progressRecorder = nullptr;
+    IHouseScoreRecorder* scoreRecorder = nullptr;
+    IHouseClearRanking* ranking = nullptr;
+    IRewardedAdAdapter* rewardedAds = nullptr;
+    HouseClearControllerAdapter* houseClearAdapter = nullptr;
   };
 
   HouseSceneRoot();
@@ -78,6 +104,9 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
   // What the root built, for tests and developer tools; null before StartRoot.
   HouseLife* Life() const { return _houseLife.get(); }
   HouseFSM* Fsm() const { return _houseFsm.Get(); }
+  // The coins of a house with a chest; null without one.
+  CoinDropManager* Coins() const;
+  CoinBox* CoinBoxCounter() const;
   // The names of the stand-ins bound in place of missing collaborators.
   const std::vector<std::string>& PlaceholderNames() const { return _placeholderNames; }
 
@@ -87,6 +116,10 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
   struct Owned;
   template <class T>
   T* FindInScene() const;
+  // The coins, the coin box, the chest as the life display and the wave results.
+  void BuildCoinGroup(CoinBoxObject& chest, WaveManager& waves);
+  // The house results, when the persistent services they pay into are bound.
+  void BuildHouseClear(WaveManager& waves, HouseLife& life);
 
   Bindings _bindings;
   int _interstitialFirstShowHouse = 0;

@@ -3,6 +3,7 @@
 #include "cards/card_components.h"
 #include "engine/anim/anim_components.h"
 #include "engine/nav/nav_mesh_source.h"
+#include "stage/coin/coin_components.h"
 #include "stage/environment/camera_controller.h"
 #include "stage/environment/exit_door.h"
 #include "stage/environment/light_controller.h"
@@ -35,6 +36,7 @@ void RegisterStageComponents(engine::ComponentRegistry& registry) {
   RegisterMonsterComponents(registry);
   RegisterStageUIComponents(registry);
   RegisterCardComponents(registry);
+  RegisterCoinComponents(registry);
 }
 
 }  // namespace dusk

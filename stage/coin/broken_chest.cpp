@@ -1,0 +1,54 @@
+#include "stage/coin/broken_chest.h"
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+
+namespace dusk {
+
+void BrokenChest::Awake() {
+  if (!_recorded) Record();
+  if (!_showing) gameObject().SetActive(false);
+}
+
+void BrokenChest::Record() {
+  _poses.clear();
+  for (const engine::Handle<engine::Rigidbody>& part : parts) {
+    Pose pose;
+    if (engine::Rigidbody* body = part.Get()) {
+      pose.position = body->transform().LocalPosition();
+      pose.rotation = body->transform().LocalRotation();
+    }
+    _poses.push_back(pose);
+  }
+  _recorded = true;
+}
+
+void BrokenChest::Boom() {
+  _showing = true;
+  gameObject().SetActive(true);
+  _showing = false;
+  if (!_recorded) Record();
+  int missing = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    engine::Rigidbody* body = parts[i].Get();
+    if (!body) {
+      ++missing;
+      continue;
+    }
+    body->transform().SetLocalPosition(_poses[i].position);
+    body->transform().SetLocalRotation(_poses[i].rotation);
+    body->SetVelocity(engine::Vec3(0));
+    body->SetAngularVelocity(engine::Vec3(0));
+    const engine::Vec2 out = engine::Random::InsideUnitCircle();
+    const engine::Vec3 direction =
+        glm::normalize(engine::Vec3(out.x, engine::Random::Range(LIFT_MIN, LIFT_MAX), out.y));
+    body->AddForce(direction * engine::Random::Range(IMPULSE_MIN, IMPULSE_MAX),
+                   engine::ForceMode::Impulse);
+  }
+  if (missing > 0)
+    engine::Log::Warning(engine::Format("[BrokenChest] {0}: {1} of its pieces are missing.",
+                                        gameObject().Name(), missing));
+}
+
+}  // namespace dusk
