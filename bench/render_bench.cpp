@@ -15,6 +15,14 @@
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
 #include "engine/render/text_mesh.h"
+#include "engine/resources/component_registry.h"
+#include "engine/resources/resources.h"
+#include "engine/resources/template.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "stage/stage_components.h"
 
 namespace {
 
@@ -146,5 +154,153 @@ void BM_Offscreen_Frame(benchmark::State& state) {
   state.counters["triangles"] = renderer.LastStats().triangles;
 }
 BENCHMARK(BM_Offscreen_Frame)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// ---------------------------------------------------------------- the test house
+//
+// Goal: a frame's CPU time outside the GPU driver (every component's update, the interface's
+// layout and the draw lists) at most 2 ms for the test house with 100 visitors and 20
+// monster-sized props, with the null renderer and with the offscreen driver. The offscreen
+// run subtracts the time spent inside the back end's GL calls (`driver_ms`), which on a
+// software rasteriser is the rasteriser's own time.
+
+// A screen of the size the stage's interface has: a top bar and a hand of five cards.
+void BuildInterface(Engine& e) {
+  auto element = [&](Transform& parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size) {
+    GameObject& obj = e.CreateObject(name, &parent);
+    ui::RectTransform& rt = obj.AddComponent<ui::RectTransform>();
+    rt.anchorMin = rt.anchorMax = anchor;
+    rt.anchoredPosition = pos;
+    rt.sizeDelta = size;
+    return &obj;
+  };
+  GameObject& root = e.CreateObject("StageCanvas");
+  ui::Canvas& canvas = root.AddComponent<ui::Canvas>();
+  canvas.scaleMode = ui::ScaleMode::ScaleWithScreenSize;
+  canvas.referenceResolution = {1080, 1920};
+  GameObject* bar = element(root.transform(), "TopBar", {0.5f, 1}, {0, -80}, {1000, 140});
+  bar->AddComponent<ui::Image>().cornerRadius = 30;
+  const char* labels[] = {"House 3", "Wave 2/5", "x 124"};
+  for (int i = 0; i < 3; ++i) {
+    GameObject* t = element(bar->transform(), "Label", {0.5f, 0.5f},
+                            {static_cast<float>(i - 1) * 320, 0}, {300, 100});
+    t->AddComponent<ui::Text>().text = labels[i];
+  }
+  for (int c = 0; c < 5; ++c) {
+    GameObject* card = element(root.transform(), "Card", {0.5f, 0},
+                               {static_cast<float>(c - 2) * 200, 200}, {180, 260});
+    card->AddComponent<ui::Image>().cornerRadius = 20;
+    element(card->transform(), "Picture", {0.5f, 0.6f}, {0, 0}, {150, 150})
+        ->AddComponent<ui::Image>()
+        .color = Color(0.6f, 0.3f, 0.8f, 1);
+    element(card->transform(), "Name", {0.5f, 0.15f}, {0, 0}, {170, 40})
+        ->AddComponent<ui::Text>()
+        .text = "Ghoul";
+    element(card->transform(), "Level", {0.9f, 0.95f}, {0, 0}, {50, 50})
+        ->AddComponent<ui::Text>()
+        .text = "3";
+  }
+}
+
+// The test house as the game loads it, a hundred visitors across its floors and twenty
+// props the size of monsters (a body, a head and two arms each) standing on its slots.
+bool BuildTestHouse(Engine& e, std::string& error) {
+  dusk::RegisterStageComponents(ComponentRegistry::Global());
+  Scene& scene = e.CreateScene("House_Test");
+  ContentReport report;
+  if (!LoadSceneContent(scene, "House_Test", &report)) {
+    error = "House_Test did not load";
+    return false;
+  }
+  e.SetActiveScene(scene);
+  std::shared_ptr<const Template> visitor = Templates::Load("Visitors/Visitor_Basic");
+  if (!visitor) {
+    error = "no visitor template";
+    return false;
+  }
+  for (int i = 0; i < 100; ++i) {
+    // Ten by ten over both rooms and the corridor.
+    const float x = -1.5f + static_cast<float>(i % 20) * 0.75f;
+    const float z = -3.0f + static_cast<float>(i / 20) * 1.4f;
+    Instantiate(*visitor, Vec3(x, 0, std::abs(x - 6) < 2 ? z * 0.2f : z), QuatIdentity(),
+                nullptr, nullptr);
+  }
+  for (int m = 0; m < 20; ++m) {
+    GameObject& monster = e.CreateObject("Monster");
+    monster.transform().SetPosition(
+        {m < 10 ? -1.0f + static_cast<float>(m % 5) * 1.2f : 9.0f + static_cast<float>(m % 5),
+         0, m % 10 < 5 ? -2.5f : 2.5f});
+    const struct {
+      const char* name;
+      const char* mesh;
+      Vec3 position;
+      Vec3 scale;
+    } parts[] = {{"Body", "Capsule", {0, 0.8f, 0}, {0.7f, 0.8f, 0.7f}},
+                 {"Head", "Sphere", {0, 1.75f, 0}, {0.55f, 0.55f, 0.55f}},
+                 {"ArmL", "Capsule", {-0.45f, 0.9f, 0}, {0.2f, 0.5f, 0.2f}},
+                 {"ArmR", "Capsule", {0.45f, 0.9f, 0}, {0.2f, 0.5f, 0.2f}}};
+    for (const auto& p : parts) {
+      GameObject& part = e.CreateObject(p.name, &monster.transform());
+      part.transform().SetLocalPosition(p.position);
+      part.transform().SetLocalScale(p.scale);
+      part.AddComponent<MeshFilter>().SetPrimitive(p.mesh);
+      part.AddComponent<MeshRenderer>().material.baseColor = Color(0.4f, 0.8f, 0.5f, 1);
+    }
+  }
+  BuildInterface(e);
+  return true;
+}
+
+void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer) {
+  e.RunFrames(30);  // templates started, shadows and effects settled
+  using Clock = std::chrono::steady_clock;
+  double total = 0, driver = 0, build = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    e.Frame();
+    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    driver += renderer.LastBackendSeconds();
+    build += renderer.LastBuildSeconds();
+    ++frames;
+  }
+  const double n = static_cast<double>(std::max<int64_t>(frames, 1));
+  state.counters["frame_ms"] = total / n * 1000.0;
+  state.counters["driver_ms"] = driver / n * 1000.0;
+  state.counters["draw_list_ms"] = build / n * 1000.0;
+  // What the goal limits to 2 ms.
+  state.counters["cpu_outside_driver_ms"] = (total - driver) / n * 1000.0;
+  state.counters["drawn"] = static_cast<double>(renderer.LastFrame().Size());
+  state.counters["ui_items"] = static_cast<double>(renderer.LastFrame().screen.Size());
+}
+
+void BM_TestHouse_Frame_Null(benchmark::State& state) {
+  Engine e;
+  Renderer& renderer = e.Service<Renderer>();
+  renderer.Start({.backend = Backend::Null, .width = 540, .height = 960});
+  std::string error;
+  if (!BuildTestHouse(e, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  RunHouseFrames(state, e, renderer);
+}
+BENCHMARK(BM_TestHouse_Frame_Null)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_TestHouse_Frame_Offscreen(benchmark::State& state) {
+  Engine e;
+  Renderer& renderer = e.Service<Renderer>();
+  std::string error;
+  if (!renderer.Start({.backend = Backend::Offscreen, .width = 540, .height = 960}, &error)) {
+    state.SkipWithError(("no GL context: " + error).c_str());
+    return;
+  }
+  if (!BuildTestHouse(e, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  RunHouseFrames(state, e, renderer);
+  state.counters["draw_calls"] = renderer.LastStats().drawCalls;
+}
+BENCHMARK(BM_TestHouse_Frame_Offscreen)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "stage/environment/camera_controller.h"
 #include "stage/environment/exit_door.h"
 #include "stage/environment/light_controller.h"
-#include "stage/environment/scene_light.h"
 #include "stage/house_fsm.h"
 #include "stage/house_scene_root.h"
 #include "stage/monster/monster_components.h"
@@ -25,9 +24,6 @@ void RegisterStageComponents(engine::ComponentRegistry& registry) {
   registry.Register<HouseSceneRoot>("HouseSceneRoot");
   registry.Register<HouseFSM>("HouseFSM");
   registry.Register<LightController>("LightController");
-  registry.Register<SceneLight>("SceneLight");
-  registry.Register<WallImage>("WallImage");
-  registry.Register<CameraShakeSource>("CameraShakeSource");
   registry.Register<CameraController>("CameraController");
   registry.Register<ExitDoor>("ExitDoor");
   registry.Register<TestVisitorKiller>("TestVisitorKiller");

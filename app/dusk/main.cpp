@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/dusk/house_screenshot.h"
 #include "app/dusk/options.h"
 #include "data/auto_saver.h"
 #include "data/database_center.h"
@@ -111,6 +112,9 @@ int main(int argc, char** argv) {
   engine::render::RegisterRenderComponents(engine::ComponentRegistry::Global());
   auto& gameRoot = game.PersistentScene().CreateObject("GameRoot").AddComponent<dusk::GameRoot>();
   gameRoot.Build(store.SaveFiles());
+  const bool houseShot = shooting && options.shot.house > 0;
+  dusk::app::HouseScreenshot houseScreenshot(options.shot);
+  if (houseShot) houseScreenshot.Prepare(gameRoot);
   gameRoot.Initialize();
   // A start that fails from here on still closes the saved data the ordinary way.
   int exitCode = 0;
@@ -138,16 +142,33 @@ int main(int argc, char** argv) {
   engine::input::Input& input = game.Service<engine::input::Input>();
   input.SetScreenSize(options.width, options.height);
 
-  int64_t frames = options.frames >= 0 ? options.frames : (headless ? 600 : -1);
+  // A picture of a house runs until its moment comes, however many frames that takes.
+  int64_t frames =
+      options.frames >= 0 ? options.frames : (houseShot ? -1 : (headless ? 600 : -1));
+  bool houseShotReady = false;
   while (exitCode == 0 && !g_stopRequested && !input.QuitRequested() &&
          (frames < 0 || game.Time().frameCount < frames)) {
     double frameStart = game.RealtimeSinceStartup();
     game.Frame();
+    if (houseShot && renderer && houseScreenshot.AfterFrame(game, gameRoot, *renderer)) {
+      houseShotReady = true;
+      break;
+    }
     PaceFrame(game, frameStart);
+  }
+  if (houseShot && exitCode == 0 && !houseShotReady) {
+    std::cerr << "dusk: the frames ran out before the house reached its "
+              << dusk::app::ToString(options.shot.phase) << " phase\n";
+    exitCode = 1;
+  }
+  if (houseShot && exitCode == 0 && !houseScreenshot.Error().empty()) {
+    std::cerr << "dusk: no screenshot: " << houseScreenshot.Error() << "\n";
+    exitCode = 1;
   }
 
   if (shooting && exitCode == 0) {
-    renderer->Render();
+    // A house picture was drawn at its moment; any other is drawn after the frames.
+    if (!houseShot) renderer->Render();
     if (!renderer->LastFrame().hasCamera)
       engine::Log::Warning("No camera is enabled in the loaded scenes; the screenshot is black.");
     if (!engine::render::SaveScreenshot(game, options.screenshot, &error)) {
@@ -176,6 +197,10 @@ int main(int argc, char** argv) {
   };
   if (exitCode != 0) return exitCode;
   if (shooting) summary["screenshot"] = options.screenshot;
+  if (houseShot) {
+    summary["phase"] = dusk::app::ToString(options.shot.phase);
+    summary["seconds_in_phase"] = std::round(houseScreenshot.SecondsInPhase() * 1000.0) / 1000.0;
+  }
   std::cout << summary.dump() << std::endl;
   return 0;
 }

@@ -74,11 +74,49 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
                 std::string(value) + "'";
         return false;
       }
+    } else if (arg == "--house" || arg == "--wave") {
+      if (!takeValue(arg)) return false;
+      int& number = arg == "--house" ? out.shot.house : out.shot.wave;
+      if (!ParseNumber(value, number) || number < 1 || number > 10000) {
+        error = std::string(arg) + " needs a whole number from 1, not '" + std::string(value) + "'";
+        return false;
+      }
+    } else if (arg == "--phase") {
+      if (!takeValue(arg)) return false;
+      if (value == "deploy") {
+        out.shot.phase = ShotPhase::Deploy;
+      } else if (value == "hunt") {
+        out.shot.phase = ShotPhase::Hunt;
+      } else {
+        error = "--phase is deploy or hunt, not '" + std::string(value) + "'";
+        return false;
+      }
+    } else if (arg == "--seconds") {
+      if (!takeValue(arg)) return false;
+      double seconds = -1;
+      if (!ParseNumber(value, seconds) || !(seconds >= 0) || seconds > kHouseShotTimeout) {
+        error = "--seconds needs a number of seconds from 0 to 300, not '" + std::string(value) +
+                "'";
+        return false;
+      }
+      out.shot.seconds = seconds;
     } else {
       error = "unknown option '" + std::string(argv[i]) + "'";
       return false;
     }
   }
+  // A moment of a house only means something for a picture of it.
+  const bool shotOptions = out.shot.house > 0 || out.shot.phase != ShotPhase::None ||
+                           out.shot.seconds >= 0 || out.shot.wave != 1;
+  if (shotOptions && out.screenshot.empty()) {
+    error = "--house, --wave, --phase and --seconds go with --screenshot";
+    return false;
+  }
+  if (shotOptions && out.shot.house == 0) {
+    error = "--wave, --phase and --seconds need --house";
+    return false;
+  }
+  if (out.shot.house > 0 && out.shot.phase == ShotPhase::None) out.shot.phase = ShotPhase::Deploy;
   return true;
 }
 

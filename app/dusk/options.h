@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/dusk/house_screenshot.h"
+
 namespace dusk::app {
 
 inline constexpr const char* kUsage =
@@ -12,6 +14,11 @@ inline constexpr const char* kUsage =
     "  --data-dir DIR    folder of the saved progress (default $XDG_DATA_HOME/dusk)\n"
     "  --seed S          seed of the shared random generator (default 1)\n"
     "  --screenshot FILE after the frames, draw the scene offscreen and write it as PNG\n"
+    "  --house N         with --screenshot: play house N and picture it (see --phase)\n"
+    "  --wave W          with --house: the wave to picture (default 1)\n"
+    "  --phase P         with --house: deploy or hunt (default deploy)\n"
+    "  --seconds T       with --house: game seconds into the phase (default 0.5 deploy,\n"
+    "                    2.5 hunt)\n"
     "  --width N         width of the window or screenshot in pixels (default 540)\n"
     "  --height N        height of the window or screenshot in pixels (default 960)\n"
     "  --scene PATH      also load this scene file (or resource path) on top of the game\n"
@@ -24,6 +31,7 @@ struct Options {
   uint64_t seed = 1;
   std::string dataDir;
   std::string screenshot;  // empty: none
+  HouseShotRequest shot;    // house 0: no house asked for
   int width = 540;  // portrait 9:16
   int height = 960;
   std::string scene;  // empty: none

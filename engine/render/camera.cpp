@@ -127,6 +127,37 @@ void VirtualCamera::OnDisable() {
   RenderWorld::Of(gameObject().GetEngine()).virtualCameras.Remove(this);
 }
 
+// ----- CameraImpulseSource
+
+void CameraImpulseSource::GenerateImpulse(float force) {
+  ++_impulses;
+  Engine& engine = gameObject().GetEngine();
+  RenderWorld& world = RenderWorld::Of(engine);
+  CameraImpulse impulse;
+  impulse.startTime = engine.Time().time;
+  impulse.amplitude = amplitude * std::max(force, 0.0f);
+  impulse.frequency = std::max(frequency, 0.0f);
+  impulse.duration = duration;
+  // From the effects' own generator: a shake never changes the game's random draws.
+  impulse.phase = world.effectsRandom.Range(0.0f, 6.2831853f);
+  if (impulse.duration > 0 && impulse.amplitude > 0) world.impulses.push_back(impulse);
+}
+
+Vec2 ShakeOffset(std::vector<CameraImpulse>& impulses, double time) {
+  Vec2 sum(0);
+  std::erase_if(impulses, [&](const CameraImpulse& i) {
+    return time - i.startTime >= static_cast<double>(i.duration);
+  });
+  for (const CameraImpulse& i : impulses) {
+    const float age = static_cast<float>(std::max(time - i.startTime, 0.0));
+    const float left = 1.0f - age / i.duration;
+    const float w = 6.2831853f * i.frequency * age + i.phase;
+    // Two unrelated swings, so the camera trembles rather than rocking along one line.
+    sum += i.amplitude * left * left * Vec2(std::sin(w), std::sin(w * 1.37f + 1.3f));
+  }
+  return sum;
+}
+
 // ----- CameraBrain
 
 VirtualCamera* CameraBrain::FindLive(Engine& engine) {
@@ -188,6 +219,16 @@ void CameraBrain::Step(float dt) {
   } else {
     Apply(target);
   }
+  ApplyShake();
+}
+
+void CameraBrain::ApplyShake() {
+  Engine& engine = gameObject().GetEngine();
+  std::vector<CameraImpulse>& impulses = RenderWorld::Of(engine).impulses;
+  if (impulses.empty()) return;
+  const Vec2 offset = ShakeOffset(impulses, engine.Time().time);
+  const Quat r = transform().Rotation();
+  transform().SetPosition(transform().Position() + r * kRight * offset.x + r * kUp * offset.y);
 }
 
 void CameraBrain::LateUpdate() {

@@ -106,6 +106,43 @@ class VirtualCamera final : public Component {
   }
 };
 
+// A camera shake that starts here: every impulse shakes the camera of each CameraBrain
+// across its view for `duration` seconds of game time, strongest at first and dying away,
+// on top of wherever the brain puts the camera. The shake never moves the pose the brain
+// blends from, so a shake in the middle of a blend does not bend the blend's path.
+class CameraImpulseSource final : public Component {
+ public:
+  float amplitude = 0.18f;  // world units at the start of an impulse
+  float frequency = 14;     // swings per second
+  float duration = 0.45f;   // seconds
+
+  // `force` scales the amplitude (1: as authored).
+  void GenerateImpulse(float force = 1);
+  int ImpulseCount() const { return _impulses; }
+
+  void Serialize(Archive& ar) {
+    ar.Field("amplitude", amplitude);
+    ar.Field("frequency", frequency);
+    ar.Field("duration", duration);
+  }
+
+ private:
+  int _impulses = 0;
+};
+
+// One running shake, as the render world keeps them.
+struct CameraImpulse {
+  double startTime = 0;  // game time
+  float amplitude = 0;
+  float frequency = 0;
+  float duration = 0;
+  float phase = 0;  // so two impulses at once do not swing in step
+};
+
+// The offset in the view plane (x right, y up, world units) that the impulses running at
+// `time` add to a camera; impulses that are over are removed from the list.
+Vec2 ShakeOffset(std::vector<CameraImpulse>& impulses, double time);
+
 class CameraBrain final : public Component {
  public:
   float defaultBlend = 0.5f;  // seconds; 0 cuts
@@ -138,6 +175,7 @@ class CameraBrain final : public Component {
  private:
   CameraView Pose(const VirtualCamera& v) const;
   void Apply(const CameraView& view);
+  void ApplyShake();
 
   Handle<VirtualCamera> _live;
   CameraView _from;

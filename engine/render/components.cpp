@@ -21,6 +21,7 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
   registry.Register<Camera>("Camera");
   registry.Register<VirtualCamera>("VirtualCamera");
   registry.Register<CameraBrain>("CameraBrain");
+  registry.Register<CameraImpulseSource>("CameraImpulseSource");
   registry.Register<ParticleSystem>("ParticleSystem");
   registry.Register<TextMesh>("TextMesh");
 }

@@ -38,6 +38,7 @@ void DrawList::Clear() {
   shadowCasters.clear();
   casterBounds = Bounds();
   culled = 0;
+  screen.Clear();
 }
 
 bool IntersectsFrustum(const Mat4& m, const Bounds& b) {

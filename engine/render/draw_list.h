@@ -13,6 +13,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/screen_draw_list.h"
 
 namespace engine {
 class Engine;
@@ -74,6 +75,8 @@ struct DrawList {
   std::vector<ShadowCaster> shadowCasters;
   Bounds casterBounds;
   int culled = 0;
+  // The interface, drawn after the world (see screen_draw_list.h).
+  ScreenDrawList screen;
 
   size_t Size() const { return opaque.size() + transparent.size(); }
   void Clear();

@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
+#include "engine/render/camera.h"
 
 namespace engine::render {
 
@@ -51,6 +52,8 @@ class RenderWorld final : public EngineService {
   EnabledList<RenderSettings> settings;
   EnabledList<Camera> cameras;
   EnabledList<VirtualCamera> virtualCameras;
+  // Camera shakes still running (CameraImpulseSource).
+  std::vector<CameraImpulse> impulses;
 
   // Seeds for effects that have none of their own. Kept apart from the shared generator so
   // that adding a spark to a scene never changes which card the player is dealt.

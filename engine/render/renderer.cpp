@@ -1,5 +1,7 @@
 #include "engine/render/renderer.h"
 
+#include <chrono>
+
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/render/render_backend.h"
@@ -19,6 +21,7 @@ class NullBackend final : public RenderBackend {
   void Draw(const DrawList& list, RenderStats& stats) override {
     stats = RenderStats();
     stats.drawCalls = static_cast<int>(list.Size());
+    stats.interfaceDrawCalls = static_cast<int>(list.screen.layers.size());
   }
   bool ReadPixels(Image&, std::string* error) override {
     if (error) *error = "the null renderer draws no pixels";
@@ -96,8 +99,16 @@ render::Window* Renderer::GetWindow() const { return _backend->GetWindow(); }
 Vec2 Renderer::ScreenSize() const { return _backend->ScreenSize(); }
 
 void Renderer::Render() {
+  using Clock = std::chrono::steady_clock;
+  const auto t0 = Clock::now();
   BuildDrawList(_engine, _backend->ScreenSize(), _list);
+  // Copied, not moved: the interface layer refills its list in place every frame, keeping
+  // the capacity, and a frame drawn twice shows the same interface twice.
+  _list.screen = _interface;
+  const auto t1 = Clock::now();
   _backend->Draw(_list, _stats);
+  _buildSeconds = std::chrono::duration<double>(t1 - t0).count();
+  _backendSeconds = std::chrono::duration<double>(Clock::now() - t1).count();
   ++_framesRendered;
 }
 

@@ -39,6 +39,7 @@ struct RendererConfig {
 
 struct RenderStats {
   int drawCalls = 0;
+  int interfaceDrawCalls = 0;  // of drawCalls
   int triangles = 0;
   int shadowDrawCalls = 0;
 };
@@ -68,9 +69,16 @@ class Renderer final : public EngineService {
   bool RendersEveryFrame() const { return _everyFrame; }
   // Builds and draws one frame now (and presents it on a window).
   void Render();
-  // The work of the last rendered frame.
+  // The interface to draw with the next frame. The interface layer refills it every frame;
+  // whatever is left in it is drawn again.
+  ScreenDrawList& Interface() { return _interface; }
+  // The work of the last rendered frame (its interface in LastFrame().screen).
   const DrawList& LastFrame() const { return _list; }
   const RenderStats& LastStats() const { return _stats; }
+  // Wall-clock seconds the last frame spent in the back end (GL calls and the driver behind
+  // them, nothing for the null one) and in building its draw list.
+  double LastBackendSeconds() const { return _backendSeconds; }
+  double LastBuildSeconds() const { return _buildSeconds; }
   int64_t FramesRendered() const { return _framesRendered; }
 
   // The last rendered frame's pixels. False with a message on the null back end or before
@@ -84,8 +92,11 @@ class Renderer final : public EngineService {
   int _system = 0;
   bool _everyFrame = true;
   DrawList _list;
+  ScreenDrawList _interface;
   RenderStats _stats;
   int64_t _framesRendered = 0;
+  double _backendSeconds = 0;
+  double _buildSeconds = 0;
 };
 
 // Writes the current engine's last rendered frame to a PNG. False with a message when there

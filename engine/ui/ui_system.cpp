@@ -442,6 +442,59 @@ void UiSystem::BuildDrawList() {
     }
     canvas.itemCount = _drawList.items.size() - canvas.firstItem;
   }
+  PublishToRenderer();
+}
+
+void UiSystem::PublishToRenderer() {
+  // The renderer cannot see this layer's types; it gets its own copy of what to draw, which
+  // also outlives the elements that made it.
+  render::ScreenDrawList& out = _engine.Service<render::Renderer>().Interface();
+  out.Clear();
+  out.frame = _drawList.frame;
+  out.screenSize = _drawList.screenSize;
+  for (const UiCanvasDraw& c : _drawList.canvases) {
+    render::ScreenLayer layer;
+    layer.onCameraPlane = c.mode == RenderMode::ScreenSpaceCamera && c.hasCamera;
+    layer.view = c.view;
+    layer.planeDistance = c.planeDistance;
+    layer.firstItem = out.items.size();
+    for (size_t i = c.firstItem; i < c.firstItem + c.itemCount; ++i) {
+      const UiDrawItem& d = _drawList.items[i];
+      render::ScreenItem item;
+      item.kind = d.kind == UiDrawKind::Text ? render::ScreenItemKind::Glyphs
+                                             : render::ScreenItemKind::Rect;
+      item.object = d.object;
+      item.min = d.rect.min;
+      item.max = d.rect.max;
+      item.uvMin = d.uvMin;
+      item.uvMax = d.uvMax;
+      item.color = d.color;
+      item.texture = out.TextureIndex(d.texture);
+      item.cornerRadius = d.cornerRadius;
+      item.greyscale = d.greyscale;
+      item.flipX = d.flipX;
+      item.flipY = d.flipY;
+      item.radial = d.radial == RadialFill::Radial360;
+      item.fillAmount = d.fillAmount;
+      item.fillOrigin = d.fillOrigin;
+      item.fillClockwise = d.fillClockwise;
+      if (item.kind == render::ScreenItemKind::Glyphs) {
+        if (!d.font || !d.glyphs || d.glyphs->empty()) continue;
+        item.font = d.font;
+        item.firstGlyph = static_cast<uint32_t>(out.glyphs.size());
+        item.glyphCount = static_cast<uint32_t>(d.glyphs->size());
+        out.glyphs.insert(out.glyphs.end(), d.glyphs->begin(), d.glyphs->end());
+        item.glyphOrigin = d.glyphOrigin;
+        item.glyphScale = d.glyphScale;
+      }
+      item.clipped = d.clipped;
+      item.clipMin = d.clip.min;
+      item.clipMax = d.clip.max;
+      out.items.push_back(item);
+    }
+    layer.itemCount = out.items.size() - layer.firstItem;
+    out.layers.push_back(layer);
+  }
 }
 
 render::Ray ScreenPointToRay(const render::Camera& camera, const Vec2& screen) {

@@ -75,7 +75,8 @@ class UiSystem final : public EngineService {
   // The gesture state of a pointer that is down; null when it is up.
   const PointerEventData* PointerState(int pointerId) const;
 
-  // Resolves and collects what to draw (the engine does this every frame).
+  // Resolves and collects what to draw (the engine does this every frame), and hands the
+  // renderer its copy (render::Renderer::Interface).
   void BuildDrawList();
   const UiDrawList& DrawList() const { return _drawList; }
 
@@ -119,6 +120,7 @@ class UiSystem final : public EngineService {
   };
 
   void SortCanvases();
+  void PublishToRenderer();
   void Visit(Transform& node, const Context& parent, int batch, Canvas* root, bool isRoot);
   static void Place(RectTransform& rect, const Context& parent, bool isRoot);
   // Resolves unless this frame's resolve still holds (no handler ran since).

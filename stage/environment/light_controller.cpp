@@ -49,12 +49,14 @@ void LightController::LoadColors() {
   }
 }
 
-const std::vector<engine::Handle<WallImage>>& LightController::WallImages() {
+const std::vector<engine::Handle<engine::render::SpriteRenderer>>&
+LightController::WallImages() {
   if (!_wallImagesCollected) {
     _wallImagesCollected = true;
     if (engine::GameObject* root = _wallImageRoot.Get()) {
-      for (WallImage* image : root->GetComponentsInChildren<WallImage>(true))
-        _wallImages.push_back(image->HandleAs<WallImage>());
+      for (engine::render::SpriteRenderer* image :
+           root->GetComponentsInChildren<engine::render::SpriteRenderer>(true))
+        _wallImages.push_back(image->HandleAs<engine::render::SpriteRenderer>());
     }
   }
   return _wallImages;
@@ -67,7 +69,7 @@ void LightController::KillTweens() {
 }
 
 void LightController::FadeLight(const engine::Color& to, float duration) {
-  SceneLight* light = _light.Get();
+  engine::render::Light* light = _light.Get();
   if (!light) return;
   _lightTween = engine::Tweens::To(&light->color, to, duration).SetLink(light->gameObject());
 }
@@ -75,23 +77,23 @@ void LightController::FadeLight(const engine::Color& to, float duration) {
 void LightController::SetBright() {
   LoadColors();
   KillTweens();
-  for (const engine::Handle<WallImage>& h : WallImages())
-    if (WallImage* image = h.Get()) image->alpha = 0;
+  for (const engine::Handle<engine::render::SpriteRenderer>& h : WallImages())
+    if (engine::render::SpriteRenderer* image = h.Get()) image->SetAlpha(0);
   FadeLight(_colors.dayColor, _dayColorDuration);
 }
 
 void LightController::SetDark() {
   LoadColors();
   KillTweens();
-  for (const engine::Handle<WallImage>& h : WallImages()) {
-    WallImage* image = h.Get();
+  for (const engine::Handle<engine::render::SpriteRenderer>& h : WallImages()) {
+    engine::render::SpriteRenderer* image = h.Get();
     if (!image) continue;
-    engine::Tween t =
-        engine::Tweens::To(&image->alpha, 1.0f, _wallImageAppearTime).SetLink(image->gameObject());
+    engine::Tween t = engine::Tweens::To(&image->color.a, 1.0f, _wallImageAppearTime)
+                          .SetLink(image->gameObject());
     if (!_appearCurve.Empty()) t.SetEase(_appearCurve);
     _wallTweens.push_back(t);
   }
-  if (CameraShakeSource* shake = _cameraShake.Get()) shake->Impulse();
+  if (engine::render::CameraImpulseSource* shake = _cameraShake.Get()) shake->GenerateImpulse();
   FadeLight(_colors.nightColor, _nightColorDuration);
   EventBus::Broadcast(VibrationPop{});
   PlaySFX::Play(_darkSFXId, transform().Position());

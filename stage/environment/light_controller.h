@@ -6,11 +6,12 @@
 
 #include "engine/core/handle.h"
 #include "engine/core/object.h"
+#include "engine/render/camera.h"
+#include "engine/render/components.h"
 #include "engine/resources/archive.h"
 #include "engine/tween/tweens.h"
 #include "stage/environment/curve_field.h"
 #include "stage/environment/environment_interfaces.h"
-#include "stage/environment/scene_light.h"
 
 namespace dusk {
 
@@ -44,8 +45,9 @@ class LightController final : public engine::Component, public ILightController 
   void SetDark() override;
 
   const LightColorAsset& Colors() const { return _colors; }
-  // Every wall image below the wall-image object, inactive ones included; found on first use.
-  const std::vector<engine::Handle<WallImage>>& WallImages();
+  // Every wall image (a sprite) below the wall-image object, inactive ones included; found
+  // on first use.
+  const std::vector<engine::Handle<engine::render::SpriteRenderer>>& WallImages();
 
   void Serialize(engine::Archive& ar) {
     ar.Field("light", _light);
@@ -64,9 +66,9 @@ class LightController final : public engine::Component, public ILightController 
   void KillTweens();
   void FadeLight(const engine::Color& to, float duration);
 
-  engine::Handle<SceneLight> _light;
+  engine::Handle<engine::render::Light> _light;
   engine::Handle<engine::GameObject> _wallImageRoot;
-  engine::Handle<CameraShakeSource> _cameraShake;
+  engine::Handle<engine::render::CameraImpulseSource> _cameraShake;
   std::string _lightColorPath;
   float _dayColorDuration = kDefaultDayColorDuration;
   float _nightColorDuration = kDefaultNightColorDuration;
@@ -77,7 +79,7 @@ class LightController final : public engine::Component, public ILightController 
   LightColorAsset _colors;
   bool _colorsLoaded = false;
   bool _wallImagesCollected = false;
-  std::vector<engine::Handle<WallImage>> _wallImages;
+  std::vector<engine::Handle<engine::render::SpriteRenderer>> _wallImages;
   engine::Tween _lightTween;
   std::vector<engine::Tween> _wallTweens;
 };

@@ -1,5 +1,6 @@
 // The GL ES 3.0 back end: one lit shader for meshes (lambert, ambient, emission, greyscale,
-// a shadow map from the sun), one unlit shader for the quads of sprites, particles and text.
+// a shadow map from the sun), one unlit shader for the quads of sprites, particles and text,
+// and one for the interface's rectangles and glyphs in screen pixels.
 // Every frame is drawn into a multisampled offscreen target, resolved, and then shown on the
 // window (or kept for a screenshot), so a window and the offscreen driver draw the same
 // pixels.
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -146,6 +148,89 @@ void main() {
 }
 )";
 
+// The interface: rectangles in screen pixels, rounded and pie-cut in the fragment shader so
+// that a whole screen of panels, pictures and text goes out in a few batches.
+const char* const kUiVertex = R"(#version 300 es
+layout(location = 0) in vec2 aPixel;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aLocal;  // offset from the rectangle's centre; its half size
+layout(location = 4) in vec4 aShape;  // corner radius, fill amount (-1 none), origin, clockwise
+layout(location = 5) in vec4 aClip;   // min x, min y, max x, max y
+layout(location = 6) in float aGrey;
+uniform mat4 uPixelToClip;
+uniform float uDepth;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vLocal;
+out vec4 vShape;
+out vec4 vClip;
+out vec2 vPixel;
+out float vGrey;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vLocal = aLocal;
+  vShape = aShape;
+  vClip = aClip;
+  vPixel = aPixel;
+  vGrey = aGrey;
+  vec4 p = uPixelToClip * vec4(aPixel, 0.0, 1.0);
+  gl_Position = vec4(p.xy, uDepth, 1.0);
+}
+)";
+
+const char* const kUiFragment = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vLocal;
+in vec4 vShape;
+in vec4 vClip;
+in vec2 vPixel;
+in float vGrey;
+uniform sampler2D uTexture;
+uniform int uCoverage;
+out vec4 fragColor;
+const float TAU = 6.28318530718;
+void main() {
+  if (vPixel.x < vClip.x || vPixel.y < vClip.y || vPixel.x >= vClip.z || vPixel.y >= vClip.w)
+    discard;
+  vec4 t = texture(uTexture, vUv);
+  if (uCoverage != 0) t = vec4(1.0, 1.0, 1.0, t.r);
+  vec4 c = t * vColor;
+  float r = vShape.x;
+  if (r > 0.0) {
+    // Distance to the rounded rectangle's edge, one pixel of soft edge.
+    vec2 q = abs(vLocal.xy) - (vLocal.zw - vec2(r));
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    c.a *= clamp(0.5 - d, 0.0, 1.0);
+  }
+  if (vShape.y >= 0.0) {
+    vec2 o = vShape.z < 0.5 ? vec2(0.0, -1.0)
+           : vShape.z < 1.5 ? vec2(1.0, 0.0)
+           : vShape.z < 2.5 ? vec2(0.0, 1.0) : vec2(-1.0, 0.0);
+    vec2 p = vLocal.xy;
+    float cross = o.x * p.y - o.y * p.x;
+    float a = atan(vShape.w > 0.5 ? -cross : cross, dot(o, p));
+    if (a < 0.0) a += TAU;
+    if (a > vShape.y * TAU) discard;
+  }
+  if (vGrey > 0.5) c.rgb = vec3(dot(c.rgb, vec3(0.299, 0.587, 0.114)));
+  fragColor = c;
+}
+)";
+
+struct UiVertex {
+  Vec2 pixel;
+  Vec2 uv;
+  Vec4 color;
+  Vec4 local;
+  Vec4 shape;
+  Vec4 clip;
+  float grey;
+};
+
 struct QuadVertex {
   Vec3 position;
   Vec2 uv;
@@ -241,7 +326,8 @@ class GlBackend final : public RenderBackend {
     _loaded = true;
     if (!CompileProgram(kLitVertex, kLitFragment, _lit, error) ||
         !CompileProgram(kDepthVertex, kDepthFragment, _depth, error) ||
-        !CompileProgram(kQuadVertex, kQuadFragment, _quad, error)) {
+        !CompileProgram(kQuadVertex, kQuadFragment, _quad, error) ||
+        !CompileProgram(kUiVertex, kUiFragment, _ui, error)) {
       return false;
     }
     GLint maxSamples = 0;
@@ -264,6 +350,27 @@ class GlBackend final : public RenderBackend {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
                           reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+    glBindVertexArray(0);
+
+    glGenVertexArrays(1, &_uiVao);
+    glGenBuffers(1, &_uiVbo);
+    glBindVertexArray(_uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _uiVbo);
+    struct Attribute {
+      GLint size;
+      size_t offset;
+    };
+    const Attribute attributes[] = {
+        {2, offsetof(UiVertex, pixel)}, {2, offsetof(UiVertex, uv)},
+        {4, offsetof(UiVertex, color)}, {4, offsetof(UiVertex, local)},
+        {4, offsetof(UiVertex, shape)}, {4, offsetof(UiVertex, clip)},
+        {1, offsetof(UiVertex, grey)},
+    };
+    for (GLuint i = 0; i < std::size(attributes); ++i) {
+      glEnableVertexAttribArray(i);
+      glVertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                            reinterpret_cast<void*>(attributes[i].offset));
+    }
     glBindVertexArray(0);
 
     if (!MakeShadowTarget(error)) return false;
@@ -324,6 +431,8 @@ class GlBackend final : public RenderBackend {
       DrawOpaque(list, shadows, lightViewProj, normalOffset, stats);
       DrawTransparent(list, shadows, lightViewProj, normalOffset, stats);
     }
+    glViewport(0, 0, _width, _height);
+    DrawInterface(list.screen, stats);
     Present();
     _drawn = true;
     if (GLenum e = glGetError(); e != GL_NO_ERROR && !_warnedGlError) {
@@ -423,12 +532,12 @@ class GlBackend final : public RenderBackend {
 
   // A texture by resource path; the white one for none or one that cannot be read (said
   // once per path).
-  GLuint Texture(const std::string& path) {
+  GLuint Texture(std::string_view path) {
     if (path.empty()) return _white;
     auto it = _textures.find(path);
     if (it != _textures.end()) return it->second ? it->second : _white;
     GLuint tex = 0;
-    std::string file = ResolveImagePath(path);
+    std::string file = ResolveImagePath(std::string(path));
     Image img;
     std::string error;
     if (file.empty()) {
@@ -439,7 +548,7 @@ class GlBackend final : public RenderBackend {
     } else {
       tex = MakeTexture(img, true);
     }
-    _textures.emplace(path, tex);
+    _textures.emplace(std::string(path), tex);
     return tex ? tex : _white;
   }
 
@@ -811,6 +920,114 @@ class GlBackend final : public RenderBackend {
     glDisable(GL_BLEND);
   }
 
+  void AddUiQuad(const Vec2& p0, const Vec2& p1, Vec2 uv0, Vec2 uv1, const Vec4& color,
+                 const Vec4& shape, const Vec4& clip, float grey, bool local) {
+    const Vec2 centre = (p0 + p1) * 0.5f;
+    const Vec2 half = glm::abs(p1 - p0) * 0.5f;
+    auto v = [&](float x, float y, float u, float w) {
+      const Vec2 p(x, y);
+      return UiVertex{p, {u, w}, color, local ? Vec4(p - centre, half) : Vec4(0), shape, clip,
+                      grey};
+    };
+    const UiVertex a = v(p0.x, p0.y, uv0.x, uv0.y), b = v(p1.x, p0.y, uv1.x, uv0.y),
+                   c = v(p1.x, p1.y, uv1.x, uv1.y), d = v(p0.x, p1.y, uv0.x, uv1.y);
+    _uiVerts.insert(_uiVerts.end(), {a, b, c, a, c, d});
+  }
+
+  void FlushUi(GLuint texture, bool coverage, RenderStats& stats) {
+    if (_uiVerts.empty()) return;
+    glUniform1i(_ui.U("uCoverage"), coverage ? 1 : 0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_uiVerts.size() * sizeof(UiVertex)),
+                 _uiVerts.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_uiVerts.size()));
+    ++stats.drawCalls;
+    ++stats.interfaceDrawCalls;
+    stats.triangles += static_cast<int>(_uiVerts.size() / 3);
+    _uiVerts.clear();
+  }
+
+  // Overlay layers over everything; camera layers at their plane's depth, so the world in
+  // front of the plane covers them as it would a sheet of glass hung there.
+  void DrawInterface(const ScreenDrawList& screen, RenderStats& stats) {
+    if (screen.items.empty()) return;
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glUseProgram(_ui.id);
+    glUniform1i(_ui.U("uTexture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    const Mat4 pixelToClip = glm::ortho(0.0f, static_cast<float>(_width), 0.0f,
+                                        static_cast<float>(_height), -1.0f, 1.0f);
+    SetMatrix(_ui.U("uPixelToClip"), pixelToClip);
+    glBindVertexArray(_uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _uiVbo);
+    const Vec4 noClip(-1e9f, -1e9f, 1e9f, 1e9f);
+    const Vec2 size(static_cast<float>(_width), static_cast<float>(_height));
+    for (const ScreenLayer& layer : screen.layers) {
+      if (layer.itemCount == 0) continue;
+      float depth = 0;
+      if (layer.onCameraPlane) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        const float aspect = layer.view.Aspect(size);
+        const Vec4 clip =
+            layer.view.ProjectionMatrix(aspect) * Vec4(0, 0, -layer.planeDistance, 1);
+        // A plane past the far clip still shows, just behind everything.
+        depth = clip.w > 0 ? std::clamp(clip.z / clip.w, -1.0f, 0.99999f) : 0.99999f;
+      } else {
+        glDisable(GL_DEPTH_TEST);
+      }
+      glUniform1f(_ui.U("uDepth"), depth);
+      GLuint batchTexture = 0;
+      bool batchCoverage = false;
+      for (size_t i = layer.firstItem; i < layer.firstItem + layer.itemCount; ++i) {
+        const ScreenItem& item = screen.items[i];
+        const bool glyphs = item.kind == ScreenItemKind::Glyphs;
+        const GLuint texture =
+            glyphs ? (item.font ? FontTexture(*item.font) : 0) : Texture(screen.TexturePath(item));
+        if (!texture) continue;
+        if (texture != batchTexture || glyphs != batchCoverage) {
+          FlushUi(batchTexture, batchCoverage, stats);
+          batchTexture = texture;
+          batchCoverage = glyphs;
+        }
+        const Vec4 color = ToVec4(item.color);
+        const Vec4 clip =
+            item.clipped ? Vec4(item.clipMin.x, item.clipMin.y, item.clipMax.x, item.clipMax.y)
+                         : noClip;
+        const float grey = item.greyscale ? 1.0f : 0.0f;
+        if (glyphs) {
+          const Vec4 plain(0, -1, 0, 0);
+          const size_t end = std::min<size_t>(item.firstGlyph + item.glyphCount,
+                                              screen.glyphs.size());
+          for (size_t g = item.firstGlyph; g < end; ++g) {
+            const GlyphQuad& q = screen.glyphs[g];
+            AddUiQuad(item.glyphOrigin + q.min * item.glyphScale,
+                      item.glyphOrigin + q.max * item.glyphScale, q.uvMin, q.uvMax, color, plain,
+                      clip, grey, false);
+          }
+          continue;
+        }
+        Vec2 uv0 = item.uvMin, uv1 = item.uvMax;
+        if (item.flipX) std::swap(uv0.x, uv1.x);
+        if (item.flipY) std::swap(uv0.y, uv1.y);
+        const float radius =
+            std::min(item.cornerRadius, 0.5f * std::min(std::fabs(item.max.x - item.min.x),
+                                                         std::fabs(item.max.y - item.min.y)));
+        const Vec4 shape(std::max(radius, 0.0f), item.radial ? Clamp01(item.fillAmount) : -1.0f,
+                         static_cast<float>(item.fillOrigin), item.fillClockwise ? 1.0f : 0.0f);
+        AddUiQuad(item.min, item.max, uv0, uv1, color, shape, clip, grey, true);
+      }
+      FlushUi(batchTexture, batchCoverage, stats);
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+  }
+
   void Present() {
     if (_samples) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, _msaaFbo);
@@ -843,8 +1060,10 @@ class GlBackend final : public RenderBackend {
       if (_shadowFbo) glDeleteFramebuffers(1, &_shadowFbo);
       if (_quadVao) glDeleteVertexArrays(1, &_quadVao);
       if (_quadVbo) glDeleteBuffers(1, &_quadVbo);
+      if (_uiVao) glDeleteVertexArrays(1, &_uiVao);
+      if (_uiVbo) glDeleteBuffers(1, &_uiVbo);
       FreeTargets();
-      for (Program* p : {&_lit, &_depth, &_quad})
+      for (Program* p : {&_lit, &_depth, &_quad, &_ui})
         if (p->id) glDeleteProgram(p->id);
     }
     _window.Close();
@@ -853,7 +1072,7 @@ class GlBackend final : public RenderBackend {
   RendererConfig _config;
   render::Window _window;
   bool _loaded = false;
-  Program _lit, _depth, _quad;
+  Program _lit, _depth, _quad, _ui;
   int _samples = 0;
   int _width = 0, _height = 0;
   GLuint _msaaFbo = 0, _msaaColor = 0, _msaaDepth = 0;
@@ -863,8 +1082,10 @@ class GlBackend final : public RenderBackend {
   GLuint _white = 0, _dot = 0;
   GLuint _quadVao = 0, _quadVbo = 0;
   std::vector<QuadVertex> _quadVerts;
+  GLuint _uiVao = 0, _uiVbo = 0;
+  std::vector<UiVertex> _uiVerts;
   std::unordered_map<const Mesh*, GpuMesh> _meshes;
-  std::map<std::string, GLuint> _textures;
+  std::map<std::string, GLuint, std::less<>> _textures;
   std::map<const Font*, GLuint> _fontTextures;
   bool _drawn = false;
   bool _warnedTarget = false;

@@ -2,6 +2,8 @@
 // deploying camera to the hunting camera.
 #include <gtest/gtest.h>
 
+#include "engine/render/render_world.h"
+
 #include "render_test_support.h"
 
 using namespace rendertest;
@@ -172,6 +174,49 @@ TEST_F(Brain, WithNoLiveCameraTheCameraStaysPut) {
   _engine.Destroy(_hunt->gameObject());  // a destroyed camera is no candidate either
   _engine.RunFrames(2);
   EXPECT_EQ(CameraBrain::FindLive(_engine), nullptr);
+}
+
+TEST_F(Brain, AnImpulseShakesTheCameraAcrossItsViewAndDiesAway) {
+  _engine.Frame();
+  const Vec3 pose = CameraPosition();
+  const Vec3 forward = _camera->transform().Forward();
+  CameraImpulseSource& source =
+      _deploy->gameObject().AddComponent<CameraImpulseSource>();
+  source.amplitude = 0.5f;
+  source.duration = 0.5f;
+  source.GenerateImpulse();
+  EXPECT_EQ(source.ImpulseCount(), 1);
+  float largest = 0;
+  for (int i = 0; i < 20; ++i) {
+    _engine.Frame();
+    const Vec3 offset = CameraPosition() - pose;
+    EXPECT_NEAR(glm::dot(offset, forward), 0.0f, 1e-4f) << "across the view, never into it";
+    largest = std::max(largest, glm::length(offset));
+  }
+  EXPECT_GT(largest, 0.1f);
+  EXPECT_LE(largest, 0.5f * std::sqrt(2.0f) + 1e-4f);
+  _engine.RunSeconds(0.5);
+  ExpectNear(CameraPosition(), pose);
+  EXPECT_TRUE(RenderWorld::Of(_engine).impulses.empty()) << "a finished shake is forgotten";
+}
+
+TEST(CameraShake, OffsetsSumTheRunningImpulsesAndWeakenToNothing) {
+  std::vector<CameraImpulse> impulses = {{.startTime = 0, .amplitude = 1, .frequency = 10,
+                                          .duration = 1, .phase = 0.3f},
+                                         {.startTime = 0.5, .amplitude = 1, .frequency = 10,
+                                          .duration = 1, .phase = 1.1f}};
+  float early = 0, late = 0;
+  for (int i = 0; i < 10; ++i) {
+    std::vector<CameraImpulse> copy = impulses;
+    early = std::max(early, glm::length(ShakeOffset(copy, 0.6 + 0.01 * i)));
+    copy = impulses;
+    late = std::max(late, glm::length(ShakeOffset(copy, 1.35 + 0.01 * i)));
+  }
+  EXPECT_GT(early, late) << "both impulses shake at first; later only a fading one";
+  EXPECT_EQ(ShakeOffset(impulses, 1.2), ShakeOffset(impulses, 1.2)) << "the same moment, the same shake";
+  EXPECT_EQ(impulses.size(), 1u) << "the first one is over at 1 s";
+  EXPECT_EQ(ShakeOffset(impulses, 2.0), Vec2(0));
+  EXPECT_TRUE(impulses.empty());
 }
 
 TEST(CameraBlend, MixesPoseAndFieldOfViewAndTakesTheRestFromTheTarget) {

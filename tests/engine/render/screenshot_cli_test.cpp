@@ -54,6 +54,8 @@ class ScreenshotCli : public ::testing::Test {
     return r;
   }
 
+  // The room stands a hundred units east of the house the game loads by itself, so its
+  // camera sees only the room.
   std::string Scene() const {
     return std::string(DUSK_SOURCE_DIR) + "/tests/engine/render/data/tiny_room.json";
   }

@@ -22,7 +22,8 @@
 #include "stage/environment/camera_controller.h"
 #include "stage/environment/exit_door.h"
 #include "stage/environment/light_controller.h"
-#include "stage/environment/scene_light.h"
+#include "engine/render/camera.h"
+#include "engine/render/components.h"
 #include "stage/stage_components.h"
 
 namespace dusk {
@@ -64,20 +65,22 @@ class LightControllerTest : public EnvironmentTest {
     Load(json::array({
         {{"name", "Light"},
          {"id", "light"},
-         {"components", {{{"type", "SceneLight"}, {"fields", {{"color", {0, 0, 0}}}}}}}},
+         {"components", {{{"type", "Light"}, {"fields", {{"color", {0, 0, 0}}}}}}}},
         {{"name", "Walls"},
          {"id", "walls"},
          {"children",
-          {{{"name", "Back"}, {"components", {{{"type", "WallImage"}}}}},
-           {{"name", "Hidden"}, {"active", false}, {"components", {{{"type", "WallImage"}}}}}}}},
-        {{"name", "Shake"}, {"id", "shake"}, {"components", {{{"type", "CameraShakeSource"}}}}},
+          {{{"name", "Back"}, {"components", {{{"type", "SpriteRenderer"}}}}},
+           {{"name", "Hidden"},
+            {"active", false},
+            {"components", {{{"type", "SpriteRenderer"}}}}}}}},
+        {{"name", "Shake"}, {"id", "shake"}, {"components", {{{"type", "CameraImpulseSource"}}}}},
         {{"name", "Controller"},
          {"transform", {{"position", {1, 2, 3}}}},
          {"components", {{{"type", "LightController"}, {"fields", fields}}}}},
     }));
     controller = Find<LightController>("Controller");
-    light = Find<SceneLight>("Light");
-    shake = Find<CameraShakeSource>("Shake");
+    light = Find<engine::render::Light>("Light");
+    shake = Find<engine::render::CameraImpulseSource>("Shake");
     ASSERT_TRUE(controller && light && shake);
     for (const auto& h : controller->WallImages()) walls.push_back(h.Get());
     ASSERT_EQ(walls.size(), 2u) << "inactive wall images are wall images too";
@@ -98,9 +101,9 @@ class LightControllerTest : public EnvironmentTest {
   }
 
   LightController* controller = nullptr;
-  SceneLight* light = nullptr;
-  CameraShakeSource* shake = nullptr;
-  std::vector<WallImage*> walls;
+  engine::render::Light* light = nullptr;
+  engine::render::CameraImpulseSource* shake = nullptr;
+  std::vector<engine::render::SpriteRenderer*> walls;
   int vibrations = 0;
   std::vector<PlaySFX> sounds;
   engine::rx::CompositeDisposable subs;
@@ -112,7 +115,7 @@ TEST_F(LightControllerTest, BrightHidesTheWallsAtOnceAndFadesToDayInOneAndAHalfS
   controller->Initialize();
   const engine::Color day = controller->Colors().dayColor;
   ASSERT_FALSE(Near(day, night));
-  for (WallImage* w : walls) EXPECT_EQ(w->alpha, 0.0f);
+  for (engine::render::SpriteRenderer* w : walls) EXPECT_EQ(w->Alpha(), 0.0f);
   e.RunSeconds(0.75);
   EXPECT_TRUE(Between(light->color, night, day));
   e.RunSeconds(0.7);
@@ -138,12 +141,12 @@ TEST_F(LightControllerTest, DarkFadesTheWallsInOneSecondAndTheLightInOneAndAHalf
   EXPECT_EQ(sounds[0].position, engine::Vec3(1, 2, 3));
 
   e.RunSeconds(0.5);
-  for (WallImage* w : walls) {
-    EXPECT_GT(w->alpha, 0.0f);
-    EXPECT_LT(w->alpha, 1.0f);
+  for (engine::render::SpriteRenderer* w : walls) {
+    EXPECT_GT(w->Alpha(), 0.0f);
+    EXPECT_LT(w->Alpha(), 1.0f);
   }
   e.RunSeconds(0.55);
-  for (WallImage* w : walls) EXPECT_EQ(w->alpha, 1.0f);
+  for (engine::render::SpriteRenderer* w : walls) EXPECT_EQ(w->Alpha(), 1.0f);
   EXPECT_TRUE(Between(light->color, day, night)) << "the light takes longer than the walls";
   e.RunSeconds(0.5);
   EXPECT_TRUE(Near(light->color, night));
@@ -153,7 +156,7 @@ TEST_F(LightControllerTest, DarkFadesTheWallsInOneSecondAndTheLightInOneAndAHalf
   e.RunSeconds(0.3);
   controller->SetBright();
   e.RunSeconds(1);
-  for (WallImage* w : walls) EXPECT_EQ(w->alpha, 0.0f);
+  for (engine::render::SpriteRenderer* w : walls) EXPECT_EQ(w->Alpha(), 0.0f);
 }
 
 TEST_F(LightControllerTest, AuthoredTimesAndAppearCurveAreUsed) {
@@ -162,11 +165,11 @@ TEST_F(LightControllerTest, AuthoredTimesAndAppearCurveAreUsed) {
   controller->Initialize();
   controller->SetDark();
   e.RunSeconds(0.5);  // a quarter of the appearing
-  EXPECT_NEAR(walls[0]->alpha, curve.Evaluate(0.25f), 0.03f);
+  EXPECT_NEAR(walls[0]->Alpha(), curve.Evaluate(0.25f), 0.03f);
   e.RunSeconds(1.0);
-  EXPECT_LT(walls[0]->alpha, 1.0f);
+  EXPECT_LT(walls[0]->Alpha(), 1.0f);
   e.RunSeconds(0.55);
-  EXPECT_EQ(walls[0]->alpha, 1.0f);
+  EXPECT_EQ(walls[0]->Alpha(), 1.0f);
 }
 
 // A resource root of its own, for light colours that are missing or broken.
