@@ -1,7 +1,11 @@
 #include "flow/game_root.h"
 
+#include <algorithm>
+
 #include "engine/core/engine.h"
+#include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "stage/house_scene_root.h"
 
 namespace dusk {
 
@@ -11,54 +15,137 @@ T& GameRoot::AddServiceObject(const char* name) {
   return obj.AddComponent<T>();
 }
 
-void GameRoot::Build(engine::SaveFileStore& saveFiles) {
-  if (_states) {
+void GameRoot::Bind(std::string name, int order, std::function<void()> initialize) {
+  _bindings.push_back(Binding{std::move(name), order, std::move(initialize)});
+}
+
+void GameRoot::Build(const Settings& settings) {
+  if (_built) {
     engine::Log::Error("[GameRoot] Build called twice; the services exist already");
     return;
   }
+  if (!settings.keyValues || !settings.saveFiles) {
+    engine::Log::Error("[GameRoot] Build without the saved data; nothing can be composed");
+    return;
+  }
+  _built = true;
+  BindEssential(settings);
+  BindCardSystem(settings);
+}
+
+void GameRoot::BindEssential(const Settings& settings) {
+  engine::SaveFileStore& saveFiles = *settings.saveFiles;
+
   _houseCatalogue = std::make_unique<HouseMetaDataProvider>();
+  Bind("HouseMetaDataProvider", Order::HOUSE_CATALOGUE, [this] { _houseCatalogue->Initialize(); });
   _worlds = std::make_unique<WorldHouseDataManager>(*_houseCatalogue);
+  Bind("WorldHouseDataManager", Order::WORLDS, [this] { _worlds->Initialize(); });
   _stageProgress = std::make_unique<StageProgressProvider>(saveFiles);
+  Bind("StageProgressProvider", Order::DEFAULT, [this] { _stageProgress->Initialize(); });
   _currency = std::make_unique<CurrencySystem>(saveFiles);
+  Bind("CurrencySystem", Order::DEFAULT, [this] { _currency->Initialize(); });
   // No ranking follows the casualties yet.
   _scores = std::make_unique<HouseScoreBoard>(saveFiles, nullptr);
-  auto& launcher = AddServiceObject<PlaceholderLauncher>("Launcher");
-  auto& loadingScreen = AddServiceObject<PlaceholderLoadingScreen>("LoadingScreen");
+  Bind("HouseScoreBoard", Order::DEFAULT, [this] { _scores->Initialize(); });
+  _monsterInfo = std::make_unique<MonsterInfoProvider>();
+  Bind("MonsterInfoProvider", Order::MONSTER_INFO, [this] { _monsterInfo->Initialize(); });
+
+  // The service host: remote configuration, and the layer the launch waits for.
+  OrcaRemoteConfig::Sources sources;
+  if (!settings.remoteConfigUrl.empty())
+    sources.fetcher = std::make_unique<HttpRemoteConfigFetcher>(settings.remoteConfigUrl);
+  if (!settings.dataDir.empty())
+    sources.cacheFile = settings.dataDir / OrcaRemoteConfig::CACHE_FILE_NAME;
+  sources.bundledDefaults = OrcaRemoteConfig::LoadBundledDefaults();
+  sources.appVersion = settings.appVersion;
+  auto& serviceHost = AddServiceObject<OrcaManager>("OrcaManager");
+  serviceHost.Setup(std::make_unique<OrcaRemoteConfig>(std::move(sources)));
+  _serviceHost = serviceHost.HandleAs<OrcaManager>();
+  Bind("OrcaManager", Order::DEFAULT, [this] {
+    if (OrcaManager* host = _serviceHost.Get()) host->Initialize();
+  });
+  _push = std::make_unique<OrcaPushNotification>();
+
+  _stageTracker = std::make_unique<StageEventTracker>(_context, StageConverter::FromResources());
+  Bind("StageEventTracker", Order::DEFAULT, [this] { _stageTracker->Initialize(); });
+
+  // The privacy pop-up is answered by the built-in player until it has a screen of its own.
+  auto& privacyPlayer = AddServiceObject<BuiltInPrivacyPolicyPlayer>("PrivacyPolicyPopUp");
+  _privacyPlayer = privacyPlayer.HandleAs<BuiltInPrivacyPolicyPlayer>();
+  _privacyPolicy = std::make_unique<PrivacyPolicyPopUp>(*settings.keyValues, privacyPlayer);
+
+  auto& launcher = AddServiceObject<dusk::Launcher>("Launcher");
+  launcher.Setup(dusk::Launcher::Collaborators{.context = &_context,
+                                               .store = settings.keyValues,
+                                               .privacyPolicy = _privacyPolicy.get(),
+                                               .services = &serviceHost,
+                                               .push = _push.get(),
+                                               .calendar = settings.calendar});
+  _launcher = launcher.HandleAs<dusk::Launcher>();
+  auto& loadingScreen = AddServiceObject<dusk::LoadingScreen>("LoadingScreen");
+  _loadingScreen = loadingScreen.HandleAs<dusk::LoadingScreen>();
   // Created before the game flow's machine, so a load asked for in one frame completes early
   // in the next, ahead of the machine's own step.
-  auto& sceneLoader = AddServiceObject<BasicSceneLoader>("SceneLoader");
-  _launcher = launcher.HandleAs<PlaceholderLauncher>();
-  _loadingScreen = loadingScreen.HandleAs<PlaceholderLoadingScreen>();
-  _sceneLoader = sceneLoader.HandleAs<BasicSceneLoader>();
+  auto& sceneLoader = AddServiceObject<dusk::SceneLoader>("SceneLoader");
+  _sceneLoader = sceneLoader.HandleAs<dusk::SceneLoader>();
+  sceneLoader.SetHouseSceneBinder(
+      [this](engine::Scene& scene, int house) { BindHouseScene(scene, house); });
+  Bind("SceneLoader", Order::SCENE_LOADER, [this] {
+    if (dusk::SceneLoader* loader = _sceneLoader.Get()) loader->Initialize(*_houseCatalogue);
+  });
 
+  _houseClearStandIn = std::make_unique<ProgressRecordingHouseClear>(*_stageProgress);
+
+  // The game-state group: the four states and their blackboard.
   _states = std::make_unique<GameStateGroup>(
       GameStateCollaborators{launcher, loadingScreen, sceneLoader, *_stageProgress});
   auto& manager = AddServiceObject<GameStateManager>("GameStateManager");
   manager.Setup(*_states);
   _manager = manager.HandleAs<GameStateManager>();
+  Bind("GameStateManager", Order::GAME_STATE_MANAGER, [this] {
+    if (GameStateManager* m = _manager.Get()) m->Initialize();
+  });
+}
+
+void GameRoot::BindCardSystem(const Settings& settings) {
+  _deckDataSaver = std::make_unique<DeckDataSaver>(*settings.saveFiles);
+  _cards = std::make_unique<MonsterCardSystem>(*_monsterInfo, *_deckDataSaver);
+  Bind("MonsterCardSystem", Order::CARD_SYSTEM, [this] { _cards->Initialize(); });
 }
 
 void GameRoot::Initialize() {
-  if (!_states) {
+  if (!_built) {
     engine::Log::Error("[GameRoot] Initialize before Build; nothing to start");
     return;
   }
-  if (_initialized) return;
-  _initialized = true;
-  _houseCatalogue->Initialize();
-  if (BasicSceneLoader* sceneLoader = _sceneLoader.Get())
-    sceneLoader->UseCatalogue(*_houseCatalogue);
-  _worlds->Initialize();
-  _currency->Initialize();
-  _scores->Initialize();
-  _stageProgress->Initialize();
-  // The launcher, loading screen and map stand-ins need no initialisation of their own.
-  if (GameStateManager* manager = _manager.Get()) manager->Initialize();
+  if (_started) return;
+  _started = true;
+  std::vector<const Binding*> ordered;
+  for (const Binding& b : _bindings) ordered.push_back(&b);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Binding* a, const Binding* b) { return a->order < b->order; });
+  for (const Binding* b : ordered) {
+    b->initialize();
+    _initialized.push_back(b->name);
+  }
+}
+
+void GameRoot::BindHouseScene(engine::Scene& scene, int house) {
+  HouseSceneRoot* root = scene.FindObjectOfType<HouseSceneRoot>(true);
+  if (!root) return;  // the flow reports a house scene that cannot run
+  root->SetInterstitialFirstShowHouse(_context.interstitialFirstShowHouse);
+  HouseSceneRoot::Bindings bindings;
+  bindings.monsterUnlocker = _cards.get();
+  bindings.houseClearController = _houseClearStandIn.get();
+  root->Bind(bindings);
+  engine::Log::Debug(
+      engine::Format("[GameRoot] House {0} bound to the persistent services", house));
 }
 
 void GameRoot::OnDestroy() {
-  // The catalogue dies with this component; the scene loader must stop reading it.
-  if (BasicSceneLoader* sceneLoader = _sceneLoader.Get()) sceneLoader->SetHouseSceneNames({});
+  // The catalogue and the house results' stand-in die with this component; the loader must
+  // stop handing them out.
+  if (dusk::SceneLoader* loader = _sceneLoader.Get()) loader->SetHouseSceneBinder(nullptr);
   // The states die with this component; their machine must not outlive them.
   if (GameStateManager* manager = _manager.Get()) {
     manager->Shutdown();

@@ -1,65 +1,139 @@
 #pragma once
-// The composition root of the persistent scene: creates the services that live for the whole
-// run, hands each its collaborators and initialises them once, in order, the game flow last
-// so that it starts when everything it talks to is ready.
+// The composition root of the persistent scene: binds the services that live for the whole
+// run, group by group, hands each its collaborators at construction and initialises them
+// once, in ascending execution order (ties in binding order), the game flow last so that it
+// starts when everything it talks to is ready.
 //
-// Until their own issues build them, the launcher, the loading screen and the world map are
-// stand-ins (flow/standins/), each named as such.
+// The house scenes' roots are its children: a house may receive these services (the scene
+// loader hands them over as each house scene is built), never the other way round.
+//
+// Stand-ins for what is not built yet are named as such (flow/standins/).
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "cards/collection/deck_data_saver.h"
+#include "cards/collection/monster_card_system.h"
+#include "cards/info/monster_info_provider.h"
 #include "engine/core/handle.h"
 #include "engine/core/object.h"
+#include "engine/store/key_value_store.h"
 #include "engine/store/save_file_store.h"
+#include "flow/game_context.h"
 #include "flow/game_state_manager.h"
+#include "flow/launch/launcher.h"
+#include "flow/launch/local_calendar.h"
+#include "flow/launch/privacy_policy_pop_up.h"
+#include "flow/loading_screen.h"
 #include "flow/progress/house_meta_data_provider.h"
 #include "flow/progress/house_score_board.h"
 #include "flow/progress/stage_progress_provider.h"
 #include "flow/progress/world_house_data_manager.h"
-#include "flow/standins/basic_scene_loader.h"
-#include "flow/standins/placeholder_launcher.h"
-#include "flow/standins/placeholder_loading_screen.h"
+#include "flow/scene_loader.h"
+#include "flow/stage_event_tracker.h"
+#include "flow/standins/progress_house_clear.h"
+#include "services/orca_manager.h"
+#include "services/push_notification.h"
 #include "stage/currency/currency_system.h"
 
 namespace dusk {
 
 class GameRoot final : public engine::Component {
  public:
-  // Creates the services: plain ones owned here, scene components on child objects. Once.
-  // `saveFiles` must outlive this component.
-  void Build(engine::SaveFileStore& saveFiles);
-  // The house catalogue first of all, then the scene loader, the worlds, the coins and the
-  // scores, stage progress, and the game flow last. Once, after Build.
+  // Execution orders of the persistent services.
+  struct Order {
+    static constexpr int HOUSE_CATALOGUE = -500;
+    static constexpr int SCENE_LOADER = -50;
+    static constexpr int WORLDS = -10;
+    static constexpr int MONSTER_INFO = -5;
+    static constexpr int DEFAULT = 0;
+    static constexpr int CARD_SYSTEM = MonsterCardSystem::INITIALIZATION_ORDER;
+    static constexpr int GAME_STATE_MANAGER = 100;
+  };
+
+  struct Settings {
+    engine::KeyValueStore* keyValues = nullptr;  // must outlive the root
+    engine::SaveFileStore* saveFiles = nullptr;  // must outlive the root
+    // The last good remote configuration is cached here; empty: no cache.
+    std::filesystem::path dataDir;
+    // Where the remote configuration is fetched from; empty: nowhere, the cached or bundled
+    // values serve.
+    std::string remoteConfigUrl;
+    std::string appVersion;
+    LocalCalendar calendar = TodayInLocalCalendar;
+  };
+
+  // Binds and creates every service: plain ones owned here, scene components on child
+  // objects. Once.
+  void Build(const Settings& settings);
+  // Initialises every bound service in execution order. Once, after Build.
   void Initialize();
 
+  // The services in the order they were initialised, named as bound; for tests and tools.
+  const std::vector<std::string>& InitializationOrder() const { return _initialized; }
+
   GameStateManager* Manager() const { return _manager.Get(); }
-  BasicSceneLoader* SceneLoader() const { return _sceneLoader.Get(); }
-  PlaceholderLoadingScreen* LoadingScreen() const { return _loadingScreen.Get(); }
-  PlaceholderLauncher* Launcher() const { return _launcher.Get(); }
+  dusk::SceneLoader* SceneLoader() const { return _sceneLoader.Get(); }
+  dusk::LoadingScreen* LoadingScreen() const { return _loadingScreen.Get(); }
+  dusk::Launcher* Launcher() const { return _launcher.Get(); }
+  OrcaManager* ServiceHost() const { return _serviceHost.Get(); }
   IStageDataProvider* StageData() const { return _stageProgress.get(); }
   StageProgressProvider* StageProgress() const { return _stageProgress.get(); }
   const HouseMetaDataProvider* HouseCatalogue() const { return _houseCatalogue.get(); }
   const WorldHouseDataManager* Worlds() const { return _worlds.get(); }
   CurrencySystem* Currency() const { return _currency.get(); }
   HouseScoreBoard* Scores() const { return _scores.get(); }
+  MonsterCardSystem* Cards() const { return _cards.get(); }
   const GameStateGroup* States() const { return _states.get(); }
+  const GameContext& Context() const { return _context; }
+  PrivacyPolicyPopUp* PrivacyPolicy() const { return _privacyPolicy.get(); }
 
   void OnDestroy() override;
 
  private:
+  struct Binding {
+    std::string name;
+    int order = 0;
+    std::function<void()> initialize;
+  };
+
   template <class T>
   T& AddServiceObject(const char* name);
+  void Bind(std::string name, int order, std::function<void()> initialize);
 
+  // The binding groups.
+  void BindEssential(const Settings& settings);
+  void BindCardSystem(const Settings& settings);
+  // Hands a freshly built house scene what it may take from here.
+  void BindHouseScene(engine::Scene& scene, int house);
+
+  GameContext _context;
   std::unique_ptr<HouseMetaDataProvider> _houseCatalogue;
   std::unique_ptr<WorldHouseDataManager> _worlds;
   std::unique_ptr<StageProgressProvider> _stageProgress;
   std::unique_ptr<CurrencySystem> _currency;
   std::unique_ptr<HouseScoreBoard> _scores;
+  std::unique_ptr<MonsterInfoProvider> _monsterInfo;
+  std::unique_ptr<DeckDataSaver> _deckDataSaver;
+  std::unique_ptr<MonsterCardSystem> _cards;
+  std::unique_ptr<StageEventTracker> _stageTracker;
+  std::unique_ptr<OrcaPushNotification> _push;
+  std::unique_ptr<PrivacyPolicyPopUp> _privacyPolicy;
+  std::unique_ptr<ProgressRecordingHouseClear> _houseClearStandIn;
   std::unique_ptr<GameStateGroup> _states;
-  engine::Handle<PlaceholderLauncher> _launcher;
-  engine::Handle<PlaceholderLoadingScreen> _loadingScreen;
-  engine::Handle<BasicSceneLoader> _sceneLoader;
+  engine::Handle<dusk::Launcher> _launcher;
+  engine::Handle<dusk::LoadingScreen> _loadingScreen;
+  engine::Handle<dusk::SceneLoader> _sceneLoader;
+  engine::Handle<OrcaManager> _serviceHost;
+  engine::Handle<BuiltInPrivacyPolicyPlayer> _privacyPlayer;
   engine::Handle<GameStateManager> _manager;
-  bool _initialized = false;
+
+  std::vector<Binding> _bindings;
+  std::vector<std::string> _initialized;
+  bool _built = false;
+  bool _started = false;
 };
 
 }  // namespace dusk

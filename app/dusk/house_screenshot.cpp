@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "flow/game_root.h"
+#include "flow/scene_loader.h"
 #include "stage/house_fsm.h"
 #include "stage/house_play_controller.h"
 #include "stage/phases/house_phases.h"
@@ -30,7 +31,7 @@ void HouseScreenshot::Prepare(GameRoot& root) {
 namespace {
 
 engine::Scene* HouseScene(GameRoot& root) {
-  BasicSceneLoader* loader = root.SceneLoader();
+  SceneLoader* loader = root.SceneLoader();
   return loader ? loader->CurrentScene() : nullptr;
 }
 

@@ -27,6 +27,9 @@
 
 namespace {
 
+// The version the remote configuration's review mode is compared with.
+constexpr const char* kAppVersion = "0.1.0";
+
 volatile std::sig_atomic_t g_stopRequested = 0;
 
 void RequestStop(int) { g_stopRequested = 1; }
@@ -111,7 +114,15 @@ int main(int argc, char** argv) {
   dusk::RegisterFlowComponents(engine::ComponentRegistry::Global());
   engine::render::RegisterRenderComponents(engine::ComponentRegistry::Global());
   auto& gameRoot = game.PersistentScene().CreateObject("GameRoot").AddComponent<dusk::GameRoot>();
-  gameRoot.Build(store.SaveFiles());
+  dusk::GameRoot::Settings settings;
+  settings.keyValues = &store.KeyValues();
+  settings.saveFiles = &store.SaveFiles();
+  if (!store.InMemory()) settings.dataDir = dataDir;
+  settings.remoteConfigUrl = options.remoteConfigUrl;
+  if (settings.remoteConfigUrl.empty())
+    if (const char* url = std::getenv("DUSK_REMOTE_CONFIG_URL")) settings.remoteConfigUrl = url;
+  settings.appVersion = kAppVersion;
+  gameRoot.Build(settings);
   const bool houseShot = shooting && options.shot.house > 0;
   dusk::app::HouseScreenshot houseScreenshot(options.shot);
   if (houseShot) houseScreenshot.Prepare(gameRoot);

@@ -65,6 +65,13 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         return false;
       }
       (arg == "--screenshot" ? out.screenshot : out.scene) = std::string(value);
+    } else if (arg == "--remote-config") {
+      if (!takeValue(arg)) return false;
+      if (!value.starts_with("http://") && !value.starts_with("https://")) {
+        error = "--remote-config needs an address starting with http:// or https://";
+        return false;
+      }
+      out.remoteConfigUrl = std::string(value);
     } else if (arg == "--width" || arg == "--height") {
       if (!takeValue(arg)) return false;
       int& size = arg == "--width" ? out.width : out.height;

@@ -22,6 +22,9 @@ inline constexpr const char* kUsage =
     "  --width N         width of the window or screenshot in pixels (default 540)\n"
     "  --height N        height of the window or screenshot in pixels (default 960)\n"
     "  --scene PATH      also load this scene file (or resource path) on top of the game\n"
+    "  --remote-config URL\n"
+    "                    fetch the remote configuration from URL (http:// or https://);\n"
+    "                    default $DUSK_REMOTE_CONFIG_URL, or none: cached or bundled values\n"
     "  --help            this text\n";
 
 struct Options {
@@ -31,10 +34,11 @@ struct Options {
   uint64_t seed = 1;
   std::string dataDir;
   std::string screenshot;  // empty: none
-  HouseShotRequest shot;    // house 0: no house asked for
-  int width = 540;  // portrait 9:16
+  HouseShotRequest shot;   // house 0: no house asked for
+  int width = 540;         // portrait 9:16
   int height = 960;
-  std::string scene;  // empty: none
+  std::string scene;            // empty: none
+  std::string remoteConfigUrl;  // empty: the setting, or none
 };
 
 // False with a message in `error` for an unknown option or a bad value.

@@ -1,6 +1,9 @@
 #pragma once
-// Stands in for the world map until it exists: it logs what the map would show and, one frame
-// after it is opened, enters the frontier house, as a player pressing "play" would.
+// Stands in for the world map until it exists, together with the map scene's root: once the
+// scene has started it announces itself with WorldMapReady, as the map's ready broadcaster
+// does after the map's services are initialised; it logs what the map would show and, one
+// frame after it is opened, enters the current stage's house (the next house after a clear of
+// the frontier, the same house after leaving it), as a player pressing "play" would.
 #include <cstdint>
 
 #include "engine/core/object.h"
@@ -14,6 +17,7 @@ class PlaceholderWorldMap final : public engine::Component, public IWorldMap {
   void Initialize(const OpenWorldMapParameter& parameter) override;
   engine::rx::Observable<int> OnEnterHouse() const override { return _onEnterHouse.AsObservable(); }
 
+  void Start() override;
   void Update() override;
 
  private:

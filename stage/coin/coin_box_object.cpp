@@ -41,7 +41,7 @@ void CoinBoxObject::SetLife(int life) {
 }
 
 void CoinBoxObject::Explode(int lostLife) {
-  if (CameraShakeSource* shake = cameraShake.Get()) shake->Impulse();
+  if (engine::render::CameraImpulseSource* shake = cameraShake.Get()) shake->GenerateImpulse();
   const int k = lostLife - 1;
   BrokenChest* broken = k >= 0 && k < static_cast<int>(brokenChestObjects.size())
                             ? brokenChestObjects[static_cast<size_t>(k)].Get()

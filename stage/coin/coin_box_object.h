@@ -12,7 +12,7 @@
 #include "engine/rx/rx.h"
 #include "engine/tween/tween.h"
 #include "stage/coin/broken_chest.h"
-#include "stage/environment/scene_light.h"
+#include "engine/render/camera.h"
 #include "stage/house_interfaces.h"
 
 namespace dusk {
@@ -68,7 +68,7 @@ class CoinBoxObject final : public engine::Component, public IHouseLifeObject {
   int coinGetSfxId = 0;
   int boxBreakSfxId = 0;
   int boxOpenSfxId = 0;
-  engine::Handle<CameraShakeSource> cameraShake;
+  engine::Handle<engine::render::CameraImpulseSource> cameraShake;
 
  private:
   void OnArrival();

@@ -2,7 +2,7 @@
 
 #include "framework/event_bus.h"
 #include "framework/game_events.h"
-#include "stage/environment/scene_light.h"
+#include "engine/render/camera.h"
 #include "stage/monster/monster.h"
 
 namespace dusk {
@@ -35,8 +35,8 @@ void DeactivateOnMonsterPlaced::OnEnable() {
 // ---------------------------------------------------------------- ImpulseOnMonsterPlaced
 
 void ImpulseOnMonsterPlaced::Awake() {
-  if (auto* source = gameObject().GetComponent<CameraShakeSource>())
-    _source = source->HandleAs<CameraShakeSource>();
+  if (auto* source = gameObject().GetComponent<engine::render::CameraImpulseSource>())
+    _source = source->HandleAs<engine::render::CameraImpulseSource>();
 }
 
 void ImpulseOnMonsterPlaced::Start() {
@@ -45,7 +45,7 @@ void ImpulseOnMonsterPlaced::Start() {
       EventBus::GetSubject<MonsterDeployed>().Subscribe([self](const MonsterDeployed&) {
         auto* me = static_cast<ImpulseOnMonsterPlaced*>(self.Get());
         if (!me) return;
-        if (CameraShakeSource* source = me->_source.Get()) source->Impulse();
+        if (engine::render::CameraImpulseSource* source = me->_source.Get()) source->GenerateImpulse();
       }),
       *this);
 }

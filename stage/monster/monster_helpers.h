@@ -5,9 +5,12 @@
 #include "engine/core/object.h"
 #include "engine/rx/rx.h"
 
+namespace engine::render {
+class CameraImpulseSource;
+}  // namespace engine::render
+
 namespace dusk {
 
-class CameraShakeSource;
 class Monster;
 
 // On a child for visuals that only make sense before placing (a drop shadow, a hint): hidden
@@ -27,7 +30,7 @@ class ImpulseOnMonsterPlaced final : public engine::Component {
   void Start() override;
 
  private:
-  engine::Handle<CameraShakeSource> _source;
+  engine::Handle<engine::render::CameraImpulseSource> _source;
 };
 
 // On a child that carries colliders which must only exist once placed (so a dragged monster

@@ -90,6 +90,9 @@ TEST_F(DuskSpine, AFirstRunPlaysTheTestHouseThroughItsPhasesAndGoesOnViaTheMap) 
 
   const std::vector<std::string> spine = {
       "[GameState] Start in Launching",
+      "[Launcher] First session; play day 0",
+      "[PrivacyPolicyPopUp] The built-in player accepts the privacy policy",
+      "[Launcher] Launch complete",
       "[GameState] Launching -> LoadingHouseScene",
       "[SceneLoader] House 1 loaded",
       "[House] Start -> HouseStart",
@@ -106,9 +109,9 @@ TEST_F(DuskSpine, AFirstRunPlaysTheTestHouseThroughItsPhasesAndGoesOnViaTheMap) 
       "[House] Hunting -> HouseCleared",
       "[GameState] House 1 ended: Clear",
       "[GameState] Playing -> WorldMap",
-      "[WorldMap] Placeholder map",
+      "[WorldMap] Placeholder map: would show house 2 with the frontier at house 2",
       "[GameState] WorldMap -> LoadingHouseScene",
-      "[SceneLoader] House 1 loaded",
+      "[SceneLoader] House 2 loaded",
       "[GameState] LoadingHouseScene -> Playing",
   };
   EXPECT_EQ(MissingInOrder(r.log, spine), "");
@@ -135,6 +138,20 @@ TEST_F(DuskSpine, ASavedFrontierOfFiveStartsInHouseFiveWithoutTheMap) {
   EXPECT_EQ(CountLines(r.log, "Loading house"), 1);
   EXPECT_EQ(CountLines(r.log, "WorldMap"), 0);
   EXPECT_EQ(CountLines(r.log, "[error]"), 0);
+}
+
+TEST_F(DuskSpine, ASecondRunAsksNoConsentAndCountsFromTheFirstDay) {
+  ASSERT_EQ(Run(30).exitCode, 0);
+  RunResult r = Run(30);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(CountLines(r.log, "[PrivacyPolicyPopUp]"), 0);
+  EXPECT_EQ(
+      MissingInOrder(r.log, {"[Launcher] Later session; play day 0", "[Launcher] Launch complete",
+                             "[GameState] Launching -> LoadingHouseScene"}),
+      "");
+  engine::StoreDatabase store(_dir / "data");
+  EXPECT_EQ(store.KeyValues().GetInt("pp_accepted", 0), 1);
+  EXPECT_EQ(store.KeyValues().GetInt("is_first_launch", 1), 0);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "flow/flow_components.h"
 #include "flow/game_root.h"
 #include "flow/progress/house_meta_data_provider.h"
-#include "flow/standins/basic_scene_loader.h"
+#include "flow/scene_loader.h"
 #include "flow/standins/placeholder_launcher.h"
 #include "flow/standins/placeholder_world_map.h"
 #include "tests/flow/flow_fakes.h"
@@ -49,7 +49,7 @@ TEST(PlaceholderLauncherTest, CompletesOnceOnTheFrameAfterLaunch) {
   EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "launched already"));
 }
 
-TEST(PlaceholderWorldMapTest, EntersTheFrontierHouseOneFrameAfterItOpens) {
+TEST(PlaceholderWorldMapTest, EntersTheCurrentHouseOneFrameAfterItOpens) {
   engine::Engine e;
   auto& map = e.PersistentScene().CreateObject("Map").AddComponent<PlaceholderWorldMap>();
   std::vector<int> entered;
@@ -58,9 +58,9 @@ TEST(PlaceholderWorldMapTest, EntersTheFrontierHouseOneFrameAfterItOpens) {
   map.Initialize({9, 4, false});
   EXPECT_TRUE(entered.empty());
   e.Frame();
-  EXPECT_EQ(entered, std::vector<int>{9});
+  EXPECT_EQ(entered, std::vector<int>{4});
   e.RunFrames(3);
-  EXPECT_EQ(entered, std::vector<int>{9});
+  EXPECT_EQ(entered, std::vector<int>{4});
   EXPECT_TRUE(log.Contains("would show house 4 with the frontier at house 9"));
 }
 
@@ -102,11 +102,14 @@ class SceneFiles : public ::testing::Test {
     Write(
         "UnknownType",
         R"([{"name": "Root", "components": [{"type": "NoSuchThing"}, {"type": "FlowTestHouse"}]}])");
-    Write("WorldMap_Placeholder",
-          R"([{"name": "WorldMap", "components": [{"type": "PlaceholderWorldMap"}]}])");
+    Write("WorldMap", R"([{"name": "WorldMap", "components": [{"type": "PlaceholderWorldMap"}]}])");
     WriteCatalogue(
         "world,house_id,scene_name,repeatable,bonus\n"
         "1,1,House_Test,0,0\n1,2,House_Other,1,0\n1,3,House_Test,1,0\n");
+    // The launch also reads the bundled configuration, the stage list and the monster records.
+    for (const char* shipped :
+         {"remote_config_defaults.json", "stage_data.json", "MonsterInfo.json"})
+      fs::copy_file(fs::path(DUSK_SOURCE_DIR) / "resources" / shipped, _root / shipped);
     engine::Resources::SetRoot(_root.string());
     engine::Templates::ClearCache();
   }
@@ -142,10 +145,9 @@ class SceneLoaderTest : public SceneFiles {
  protected:
   void SetUp() override {
     SceneFiles::SetUp();
-    _loader =
-        &_engine.PersistentScene().CreateObject("SceneLoader").AddComponent<BasicSceneLoader>();
+    _loader = &_engine.PersistentScene().CreateObject("SceneLoader").AddComponent<SceneLoader>();
     _catalogue.Initialize();
-    _loader->UseCatalogue(_catalogue);
+    _loader->Initialize(_catalogue);
     _loader->OnHouseLoaded().Subscribe(
         [this](const HouseSceneObjects& o) { _houses.push_back(o); });
     _loader->OnWorldMapLoaded().Subscribe([this](IWorldMap* const& m) { _maps.push_back(m); });
@@ -153,7 +155,7 @@ class SceneLoaderTest : public SceneFiles {
   size_t ScenesOnTop() const { return _engine.Scenes().size() - 1; }
 
   HouseMetaDataProvider _catalogue;
-  BasicSceneLoader* _loader = nullptr;
+  SceneLoader* _loader = nullptr;
   std::vector<HouseSceneObjects> _houses;
   std::vector<IWorldMap*> _maps;
 };
@@ -187,9 +189,12 @@ TEST_F(SceneLoaderTest, EachLoadReplacesTheSceneOnTop) {
   EXPECT_EQ(_loader->CurrentScene(), nullptr);  // the house is on its way out at once
   _engine.Frame();
   EXPECT_FALSE(first);
+  // The map is announced by its scene once it has started, not by the load itself.
+  EXPECT_TRUE(_maps.empty());
+  ASSERT_TRUE(RunUntil([&] { return !_maps.empty(); }, 3));
   ASSERT_EQ(_maps.size(), 1u);
   ASSERT_NE(_maps[0], nullptr);
-  EXPECT_EQ(_engine.ActiveScene().Name(), "WorldMap_Placeholder");
+  EXPECT_EQ(_engine.ActiveScene().Name(), "WorldMap");
   EXPECT_EQ(ScenesOnTop(), 1u);
   auto* map = dynamic_cast<PlaceholderWorldMap*>(_maps[0]);
   ASSERT_NE(map, nullptr);
@@ -213,10 +218,10 @@ struct HouseSceneCase {
 };
 
 TEST_F(SceneLoaderTest, TheCatalogueNamesEachHousesSceneAndHousesBeyondItReuseRepeatableOnes) {
-  // Houses 2 and 3 are the repeatable ones, in that order.
+  // Houses 2 (House_Other) and 3 (House_Test) are the repeatable ones.
+  ASSERT_EQ(_loader->RepeatableHouses(), (std::vector<int>{2, 3}));
   const HouseSceneCase cases[] = {
-      {1, "House_Test"}, {2, "House_Other"}, {3, "House_Test"},    {4, "House_Other"},
-      {5, "House_Test"}, {6, "House_Other"}, {1001, "House_Test"}, {0, ""},
+      {1, "House_Test"}, {2, "House_Other"}, {3, "House_Test"}, {0, ""}, {-4, ""},
   };
   for (const HouseSceneCase& c : cases) {
     SCOPED_TRACE(c.house);
@@ -235,30 +240,51 @@ TEST_F(SceneLoaderTest, TheCatalogueNamesEachHousesSceneAndHousesBeyondItReuseRe
                                 engine::Format("No scene is known for house {0}", c.house)));
     }
   }
+  // Beyond the catalogue the houses go round the two repeatable scenes, each in turn.
+  std::vector<std::string> beyond;
+  for (int house = 4; house <= 9; ++house) beyond.push_back(_loader->GetSceneIndex(house));
+  for (size_t i = 0; i < beyond.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(beyond[i] == "House_Other" || beyond[i] == "House_Test");
+    if (i >= 1) {
+      EXPECT_NE(beyond[i], beyond[i - 1]);
+    }
+  }
   // The same house maps to the same scene on every run.
-  BasicSceneLoader& another =
-      _engine.PersistentScene().CreateObject("Another").AddComponent<BasicSceneLoader>();
-  another.UseCatalogue(_catalogue);
+  SceneLoader& another =
+      _engine.PersistentScene().CreateObject("Another").AddComponent<SceneLoader>();
+  another.Initialize(_catalogue);
   std::vector<std::string> scenes;
   another.OnHouseLoaded().Subscribe(
       [&](const HouseSceneObjects&) { scenes.push_back(_engine.ActiveScene().Name()); });
   another.LoadHouse(1001);
   _engine.Frame();
-  EXPECT_EQ(scenes, std::vector<std::string>{"House_Test"});
+  EXPECT_EQ(scenes, std::vector<std::string>{_loader->GetSceneIndex(1001)});
+  for (int house = 4; house <= 9; ++house)
+    EXPECT_EQ(another.GetSceneIndex(house), beyond[static_cast<size_t>(house - 4)]);
 }
 
-TEST_F(SceneLoaderTest, WithoutRepeatableHousesOnlyListedHousesHaveScenes) {
-  WriteCatalogue("world,house_id,scene_name,repeatable,bonus\n1,1,House_Test,0,0\n");
+TEST_F(SceneLoaderTest, WithoutRepeatableHousesHousesBeyondTheCatalogueReuseAnyListedHouse) {
+  WriteCatalogue("world,house_id,scene_name,repeatable,bonus\n1,1,House_Other,0,0\n");
   HouseMetaDataProvider onlyOne;
   onlyOne.Initialize();
-  _loader->UseCatalogue(onlyOne);
+  _loader->Initialize(onlyOne);
   EXPECT_TRUE(_log.Contains(engine::LogLevel::Warning, "no repeatable house"));
   _loader->LoadHouse(2);
   _engine.Frame();
   ASSERT_EQ(_houses.size(), 1u);
-  EXPECT_FALSE(_houses[0].IsCompleted());
-  EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, "No scene is known for house 2"));
-  _loader->UseCatalogue(_catalogue);  // `onlyOne` goes first
+  EXPECT_TRUE(_houses[0].IsCompleted());
+  EXPECT_EQ(_engine.ActiveScene().Name(), "House_Other");
+
+  HouseMetaDataProvider empty;
+  empty.InitializeFromText("world,house_id,scene_name,repeatable,bonus\n", "empty table");
+  _loader->Initialize(empty);
+  _log.Clear();
+  _loader->LoadHouse(1);
+  _engine.Frame();
+  ASSERT_EQ(_houses.size(), 2u);
+  EXPECT_FALSE(_houses[1].IsCompleted());
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, "No scene is known for house 1"));
 }
 
 struct BrokenSceneCase {
@@ -278,7 +304,11 @@ TEST_F(SceneLoaderTest, BrokenOrMissingScenesAreReportedAndTheLoadStillCompletes
     SCOPED_TRACE(c.scene);
     _houses.clear();
     _log.Clear();
-    _loader->SetHouseSceneNames([name = std::string(c.scene)](int) { return name; });
+    WriteCatalogue(std::string("world,house_id,scene_name,repeatable,bonus\n1,1,") + c.scene +
+                   ",0,0\n");
+    HouseMetaDataProvider catalogue;
+    catalogue.Initialize();
+    _loader->Initialize(catalogue);
     _loader->LoadHouse(1);
     _engine.Frame();
     ASSERT_EQ(_houses.size(), 1u);
@@ -311,7 +341,11 @@ class PersistentRoot : public SceneFiles {
  protected:
   GameRoot& StartRoot() {
     auto& root = _engine.PersistentScene().CreateObject("GameRoot").AddComponent<GameRoot>();
-    root.Build(_db.SaveFiles());
+    GameRoot::Settings settings;
+    settings.keyValues = &_db.KeyValues();
+    settings.saveFiles = &_db.SaveFiles();
+    settings.calendar = [] { return LocalDate{2024, 3, 15}; };
+    root.Build(settings);
     root.Initialize();
     return root;
   }
@@ -328,6 +362,43 @@ class PersistentRoot : public SceneFiles {
     return s ? s->Name() : "";
   }
 };
+
+TEST_F(PersistentRoot, InitialisesEveryServiceInExecutionOrderAndTheGameFlowLast) {
+  GameRoot& root = StartRoot();
+  const std::vector<std::string> expected = {
+      "HouseMetaDataProvider",  // -500: everything else reads the catalogue
+      "SceneLoader",            // -50
+      "WorldHouseDataManager",  // -10
+      "MonsterInfoProvider",    // -5
+      // 0, in binding order
+      "StageProgressProvider", "CurrencySystem", "HouseScoreBoard", "OrcaManager",
+      "StageEventTracker",
+      "MonsterCardSystem",  // 10, after the monster records it lists
+      "GameStateManager",   // 100
+  };
+  EXPECT_EQ(root.InitializationOrder(), expected);
+  // What the first services read was there for the later ones: the loader knows the houses.
+  EXPECT_EQ(root.SceneLoader()->GetSceneIndex(2), "House_Other");
+  EXPECT_FALSE(root.Cards()->GetDeck().empty());
+  // The flow started last, and the launch is under way.
+  EXPECT_EQ(State(root), "Launching");
+  // Without an address the configuration settles at once on the bundled values.
+  EXPECT_TRUE(root.ServiceHost()->IsInitialized());
+  root.Initialize();  // once only
+  EXPECT_EQ(root.InitializationOrder().size(), expected.size());
+}
+
+TEST_F(PersistentRoot, AFirstLaunchAsksForPrivacyConsentWhichTheBuiltInPlayerGives) {
+  GameRoot& root = StartRoot();
+  EXPECT_TRUE(root.PrivacyPolicy()->IsShowing());
+  ASSERT_TRUE(RunUntilAnotherHouseStarted({}));
+  EXPECT_EQ(_db.KeyValues().GetInt("pp_accepted", 0), 1);
+  EXPECT_EQ(_db.KeyValues().GetInt("first_open_date", 0), 20240315);
+  EXPECT_TRUE(root.Context().isFirstSession);
+  EXPECT_EQ(root.Context().interstitialFirstShowHouse,
+            root.ServiceHost()->GetIntValue("INTERSTITIAL_FIRST_SHOW_HOUSE"));
+  EXPECT_TRUE(_log.Contains("The built-in player accepts the privacy policy"));
+}
 
 TEST_F(PersistentRoot, RunsTheFlowOnRealScenesFromLaunchThroughTheMapAndARetry) {
   _db.SaveFiles().Save("stage", 2);

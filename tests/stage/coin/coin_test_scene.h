@@ -21,7 +21,7 @@
 #include "stage/coin/coin_box_object.h"
 #include "stage/coin/coin_drop.h"
 #include "stage/coin/coin_drop_manager.h"
-#include "stage/environment/scene_light.h"
+#include "engine/render/camera.h"
 #include "stage/stage_components.h"
 
 namespace cointest {
@@ -68,7 +68,7 @@ inline nlohmann::json ChestJson() {
                         {"children", pieces}});
   }
   children.push_back(
-      {{"name", "Shake"}, {"id", "shake"}, {"components", {{{"type", "CameraShakeSource"}}}}});
+      {{"name", "Shake"}, {"id", "shake"}, {"components", {{{"type", "CameraImpulseSource"}}}}});
   return {{"name", "CoinBox"},
           {"transform", {{"position", {6, 0, 6}}}},
           {"components",

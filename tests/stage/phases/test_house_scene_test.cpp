@@ -25,6 +25,7 @@
 #include "stage/house_play_controller.h"
 #include "stage/house_scene_root.h"
 #include "stage/monster/attack_types.h"
+#include "stage/placeholders/placeholders.h"
 #include "stage/stage_components.h"
 #include "stage/testing/test_visitor_killer.h"
 
@@ -43,6 +44,9 @@ class TestHouseScene : public ::testing::Test {
     for (const std::string& w : report.warnings) ADD_FAILURE() << "content warning: " << w;
     controller = scene->FindObjectOfType<HousePlayController>(true);
     root = scene->FindObjectOfType<HouseSceneRoot>(true);
+    // These tests play the house, not its results: a house clear ends it, as the game's
+    // stand-in for the results does.
+    if (root) root->Bind(HouseSceneRoot::Bindings{.houseClearController = &houseClear});
     scene->FindObjectsOfType(killers, true);
     if (controller)
       engine::rx::AddTo(controller->OnHouseEnd().Subscribe([this](HouseEndType t) { ended = t; }),
@@ -71,6 +75,7 @@ class TestHouseScene : public ::testing::Test {
 
   engine::LogCapture log;
   engine::rx::CompositeDisposable subs;
+  PlaceholderHouseClearController houseClear;  // outlives the engine's scenes
   engine::Engine e;
   engine::Scene* scene = nullptr;
   bool loaded = false;
@@ -240,7 +245,7 @@ class CountingSpeedBuff final : public IGameSpeedBuffController {
 TEST_F(TestHouseScene, BoundCollaboratorsReplaceTheirStandIns) {
   ASSERT_TRUE(loaded);
   CountingSpeedBuff buff;
-  root->Bind(HouseSceneRoot::Bindings{.speedBuff = &buff});
+  root->Bind(HouseSceneRoot::Bindings{.houseClearController = &houseClear, .speedBuff = &buff});
   controller->StartHouse(StageData{.house = 2, .wave = 1});
   const std::vector<std::string>& standIns = root->PlaceholderNames();
   EXPECT_EQ(std::count(standIns.begin(), standIns.end(), "PlaceholderGameSpeedBuff"), 0);

@@ -1,16 +1,18 @@
-#include "flow/standins/basic_scene_loader.h"
+#include "flow/scene_loader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "engine/nav/nav_mesh_service.h"
-
 #include "engine/core/engine.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/nav/nav_mesh_service.h"
 #include "engine/resources/template.h"
 #include "flow/progress/house_meta_data_provider.h"
+#include "framework/event_bus.h"
+#include "framework/game_events.h"
 
 namespace dusk {
 
@@ -26,15 +28,14 @@ engine::GameObject* FindTagged(engine::GameObject& obj, std::string_view tag) {
 
 engine::Handle<engine::GameObject> FindMainCamera(const engine::Scene& scene) {
   for (engine::Transform* root : scene.RootObjects())
-    if (engine::GameObject* camera =
-            FindTagged(root->gameObject(), BasicSceneLoader::MAIN_CAMERA_TAG))
+    if (engine::GameObject* camera = FindTagged(root->gameObject(), SceneLoader::MAIN_CAMERA_TAG))
       return camera->GetHandle();
   return {};
 }
 
 }  // namespace
 
-engine::Scene* BasicSceneLoader::CurrentScene() const {
+engine::Scene* SceneLoader::CurrentScene() const {
   if (!_currentScene) return nullptr;
   // The scene may have been unloaded by someone else, and then freed.
   for (const auto& scene : gameObject().GetEngine().Scenes())
@@ -42,45 +43,69 @@ engine::Scene* BasicSceneLoader::CurrentScene() const {
   return nullptr;
 }
 
-void BasicSceneLoader::UseCatalogue(const HouseMetaDataProvider& catalogue) {
-  std::vector<std::string> reusable;
-  for (const HouseMetaData& house : catalogue.GetEveryHouseMetaDatas())
-    if (house.repeatable) reusable.push_back(house.sceneName);
-  const int64_t listed = static_cast<int64_t>(catalogue.GetEveryHouseMetaDatas().size());
-  if (reusable.empty() && listed > 0)
+void SceneLoader::Initialize(const HouseMetaDataProvider& catalogue) {
+  _stageSceneIndices.clear();
+  _repeatableHouses.clear();
+  const std::vector<HouseMetaData>& houses = catalogue.GetEveryHouseMetaDatas();
+  _catalogueSize = static_cast<int>(houses.size());
+  for (const HouseMetaData& house : houses) {
+    _stageSceneIndices[house.houseId] = house.sceneName;
+    if (house.repeatable) _repeatableHouses.push_back(house.houseId);
+  }
+  std::vector<int> ids;
+  for (const HouseMetaData& house : houses) ids.push_back(house.houseId);
+  std::sort(ids.begin(), ids.end());
+  const std::vector<int> lastHouses(
+      ids.end() - std::min<std::ptrdiff_t>(LAST_HOUSES_AVOIDED, std::ssize(ids)), ids.end());
+
+  std::vector<int> pool = _repeatableHouses;
+  if (pool.empty() && !ids.empty()) {
+    // A catalogue must mark houses it may reuse; rather than leave every later house without
+    // a scene, reuse any of them.
     engine::Log::Warning(
-        "[SceneLoader] The catalogue has no repeatable house: houses beyond it have no scene");
-  _houseSceneNames = [&catalogue, reusable = std::move(reusable), listed](int house) {
-    HouseMetaData data = catalogue.GetHouseMetaData(house);
-    if (!data.sceneName.empty() || house < 1 || reusable.empty()) return data.sceneName;
-    // House N + 1 of a catalogue of N houses takes the first repeatable scene, and so on round.
-    const int64_t index = house - listed - 1;
-    return reusable[static_cast<size_t>((index < 0 ? -index : index) %
-                                        static_cast<int64_t>(reusable.size()))];
-  };
+        "[SceneLoader] The catalogue has no repeatable house; houses beyond it reuse any house");
+    for (const HouseMetaData& house : houses) pool.push_back(house.houseId);
+  } else if (!pool.empty() && std::ssize(pool) < 2 * LAST_HOUSES_AVOIDED) {
+    engine::Log::Info(engine::Format(
+        "[SceneLoader] Only {0} repeatable house(s): the first houses beyond the catalogue may "
+        "repeat the last ones played",
+        pool.size()));
+  }
+  _randomSelector.emplace(std::move(pool), lastHouses);
 }
 
-void BasicSceneLoader::LoadHouse(int house) { Ask(Request::House, house); }
+std::string SceneLoader::GetSceneIndex(int house) const {
+  if (auto it = _stageSceneIndices.find(house); it != _stageSceneIndices.end()) return it->second;
+  if (house < 1 || !_randomSelector || _randomSelector->Pool().empty()) return {};
+  // House N + 1 of a catalogue of N houses reuses pool[0], N + 2 pool[1], and so on round.
+  const int reused =
+      _randomSelector->SelectRandom(static_cast<int64_t>(house) - _catalogueSize - 1);
+  auto it = _stageSceneIndices.find(reused);
+  return it == _stageSceneIndices.end() ? std::string() : it->second;
+}
 
-void BasicSceneLoader::LoadWorldMap() { Ask(Request::WorldMap, 0); }
+void SceneLoader::LoadHouse(int house) { Ask(Request::House, house); }
 
-void BasicSceneLoader::Ask(Request request, int house) {
+void SceneLoader::LoadWorldMap() { Ask(Request::WorldMap, 0); }
+
+void SceneLoader::Ask(Request request, int house) {
   if (_request != Request::None)
     engine::Log::Warning(
         "[SceneLoader] A load was asked for while another was pending; only the last one "
         "completes");
+  _mapReady.Clear();
   UnloadCurrent();
   _request = request;
   _requestHouse = house;
   _requestFrame = gameObject().GetEngine().Time().frameCount;
 }
 
-void BasicSceneLoader::UnloadCurrent() {
+void SceneLoader::UnloadCurrent() {
   if (engine::Scene* scene = CurrentScene()) gameObject().GetEngine().UnloadScene(*scene);
   _currentScene = nullptr;
 }
 
-void BasicSceneLoader::Update() {
+void SceneLoader::Update() {
   if (_request == Request::None) return;
   // The unloaded scene goes at the end of the frame it was asked in; the new one comes after.
   if (gameObject().GetEngine().Time().frameCount <= _requestFrame) return;
@@ -92,7 +117,7 @@ void BasicSceneLoader::Update() {
     CompleteWorldMap();
 }
 
-engine::Scene& BasicSceneLoader::BuildScene(const std::string& name, const std::string& what) {
+engine::Scene& SceneLoader::BuildScene(const std::string& name, const std::string& what) {
   engine::Engine& engine = gameObject().GetEngine();
   engine::Scene& scene = engine.CreateScene(name);
   engine::ContentReport report;
@@ -107,14 +132,15 @@ engine::Scene& BasicSceneLoader::BuildScene(const std::string& name, const std::
   return scene;
 }
 
-void BasicSceneLoader::CompleteHouse(int house) {
-  const std::string name = _houseSceneNames ? _houseSceneNames(house) : std::string();
+void SceneLoader::CompleteHouse(int house) {
+  const std::string name = GetSceneIndex(house);
   if (name.empty())
     engine::Log::Error(engine::Format("[SceneLoader] No scene is known for house {0}", house));
   engine::Scene& scene = BuildScene(name, engine::Format("house {0}", house));
   // Visitors ask for paths from their first step, so the house's navigation mesh is built
   // before anyone is told the house is there.
   gameObject().GetEngine().Service<engine::NavMeshService>().BuildForScene(scene);
+  if (_houseSceneBinder) _houseSceneBinder(scene, house);
   HouseSceneObjects objects;
   engine::Handle<engine::GameObject> camera = FindMainCamera(scene);
   for (engine::Transform* root : scene.RootObjects()) {
@@ -127,19 +153,27 @@ void BasicSceneLoader::CompleteHouse(int house) {
   else
     engine::Log::Error(engine::Format(
         "[SceneLoader] Scene \"{0}\" of house {1} holds no house play controller", name, house));
+  _onHouseCamera.OnNext(objects.MainCamera);
   _onHouseLoaded.OnNext(objects);
 }
 
-void BasicSceneLoader::CompleteWorldMap() {
+void SceneLoader::CompleteWorldMap() {
+  // Heard before the scene is built: its root may announce the map as soon as it starts.
+  _mapReady.Clear();
+  _mapReady.Add(
+      EventBus::GetSubject<WorldMapReady>().First().Subscribe([this](const WorldMapReady& ready) {
+        engine::Log::Info(
+            engine::Format("[SceneLoader] World map ready (scene \"{0}\")", _worldMapScene));
+        _onWorldMapLoaded.OnNext(ready.worldMap);
+      }));
   engine::Scene& scene = BuildScene(_worldMapScene, "the world map");
-  IWorldMap* map = scene.FindObjectOfType<IWorldMap>(true);
-  if (map)
-    engine::Log::Info(
-        engine::Format("[SceneLoader] World map loaded (scene \"{0}\")", _worldMapScene));
-  else
+  if (!scene.FindObjectOfType<IWorldMap>(true)) {
+    // Nothing in the scene could ever announce a map; the flow goes on without one.
+    _mapReady.Clear();
     engine::Log::Error(
         engine::Format("[SceneLoader] Scene \"{0}\" holds no world map", _worldMapScene));
-  _onWorldMapLoaded.OnNext(map);
+    _onWorldMapLoaded.OnNext(nullptr);
+  }
 }
 
 }  // namespace dusk
