@@ -115,11 +115,14 @@ StageUI::StageUI() = default;
 
 StageUI::~StageUI() = default;
 
-void StageUI::OnDestroy() {
-  // The machine leaves its state while the states still exist, touching nothing outside.
+void StageUI::OnDisable() {
+  // The machine leaves its state while the states still exist, touching nothing outside:
+  // the collaborators may be going down with the scene.
   _closing = true;
   if (FSM* fsm = _fsm.Get()) fsm->StopRunning();
 }
+
+void StageUI::OnDestroy() { OnDisable(); }
 
 void StageUI::Setup(const Collaborators& collaborators) {
   _c = collaborators;

@@ -49,6 +49,9 @@ class StageUI final : public engine::Component, public IStageUIStatePresenter {
 
   StageUI();
   ~StageUI() override;
+  // The machine stops with the screen (a deactivated screen, or the scene going) and is not
+  // started again: a house starts it once.
+  void OnDisable() override;
   void OnDestroy() override;
 
   // By the house scene's composition root, before the house starts.

@@ -1,5 +1,6 @@
 #include "stage/ui/stage_ui_components.h"
 
+#include "engine/anim/anim_components.h"
 #include "engine/resources/component_registry.h"
 #include "engine/ui/ui_components.h"
 #include "stage/ui/coin_conveyor.h"
@@ -18,7 +19,9 @@
 namespace dusk {
 
 void RegisterStageUIComponents(engine::ComponentRegistry& registry) {
+  // The screens are made of the toolkit's parts and animated by animators.
   engine::ui::RegisterUiComponents(registry);
+  engine::RegisterAnimComponents(registry);
   registry.Register<StageUI>("StageUI");
   registry.Register<TopUI>("TopUI");
   registry.Register<WaveUI>("WaveUI");
