@@ -126,6 +126,7 @@ void StageUI::OnDestroy() { OnDisable(); }
 
 void StageUI::Setup(const Collaborators& collaborators) {
   _c = collaborators;
+  if (!_c.deckPanel) _c.deckPanel = _deckPanel.Get();
   if (!_c.houseWaveController)
     engine::Log::Warning("[StageUI] No house wave controller: the introductions have no data.");
   if (!_c.deckPanel)

@@ -12,6 +12,7 @@
 #include "framework/fsm.h"
 #include "stage/house_interfaces.h"
 #include "stage/ui/deck_ui_view_control.h"
+#include "stage/ui/monster_deck_ui_view_control.h"
 #include "stage/ui/new_monster_introduction.h"
 #include "stage/ui/stage_ui_interfaces.h"
 #include "stage/ui/top_ui.h"
@@ -40,7 +41,7 @@ class StageUI final : public engine::Component, public IStageUIStatePresenter {
   static constexpr int FIRST_HOUSE_WITH_AD_INTRODUCTION = 6;
 
   struct Collaborators {
-    // The card hand; a scene without one runs the screen without it.
+    // The card hand; null: the screen's own panel, if it has one.
     IDeckUIViewControl* deckPanel = nullptr;
     IHouseWaveController* houseWaveController = nullptr;
     // The developer switch that shortens presentations.
@@ -83,6 +84,7 @@ class StageUI final : public engine::Component, public IStageUIStatePresenter {
     ar.Field("topUI", _topUI);
     ar.Field("waveIntroUI", _waveIntroUI);
     ar.Field("newMonsterIntroduction", _newMonsterIntroduction);
+    ar.Field("deckPanel", _deckPanel);
   }
 
  private:
@@ -94,6 +96,7 @@ class StageUI final : public engine::Component, public IStageUIStatePresenter {
   engine::Handle<TopUI> _topUI;
   engine::Handle<WaveIntroUI> _waveIntroUI;
   engine::Handle<NewMonsterIntroduction> _newMonsterIntroduction;
+  engine::Handle<MonsterDeckUIViewControl> _deckPanel;
 
   Collaborators _c;
   int _newMonsterId = 0;

@@ -8,6 +8,7 @@
 #include "stage/ui/fail_ui.h"
 #include "stage/ui/house_clear_ui.h"
 #include "stage/ui/monster_card_ui_data.h"
+#include "stage/ui/monster_deck_ui_view_control.h"
 #include "stage/ui/new_monster_introduction.h"
 #include "stage/ui/stage_clear_parts.h"
 #include "stage/ui/stage_ui.h"
@@ -30,6 +31,7 @@ void RegisterStageUIComponents(engine::ComponentRegistry& registry) {
   registry.Register<NewMonsterIntroduction>("NewMonsterIntroduction");
   registry.Register<NewMonsterCardView>("NewMonsterCardView");
   registry.Register<MonsterCardUIDataProvider>("MonsterCardUIDataProvider");
+  registry.Register<MonsterDeckUIViewControl>("MonsterDeckUIViewControl");
   registry.Register<HouseClearUI>("HouseClearUI");
   registry.Register<StageClearStar>("StageClearStar");
   registry.Register<StageClearUI_NextStage>("StageClearUI_NextStage");
