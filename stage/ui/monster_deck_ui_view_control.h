@@ -28,6 +28,12 @@ class MonsterDeckUIViewControl final : public engine::Component, public IDeckUIV
   void MoveDown();
   void RestorePosition();
 
+  // The paged hand scrolls into view as the panel shows; the game's hand has no scroller.
+  void SetSnapScroller(engine::ui::SnapScroller* scroller) {
+    _snapScroller = scroller ? scroller->HandleAs<engine::ui::SnapScroller>()
+                             : engine::Handle<engine::ui::SnapScroller>();
+  }
+
   bool IsShowing() const { return _isShowing; }
   float RestHeight() const { return _restHeight; }
   float Height() const;
