@@ -16,6 +16,7 @@ namespace dusk {
 CoinFlightPlan CoinConveyor::PlanFlight(int coinFrom, int coinTo) {
   const int diff = coinTo - coinFrom;
   if (diff <= 0) return {};
+  if (diff < COINS_PER_PICTURE) return {};
   if (diff <= SMALL_PAYOUT_MAX) return {diff / COINS_PER_PICTURE, COINS_PER_PICTURE};
   return {BIG_PAYOUT_PICTURES, diff / BIG_PAYOUT_PICTURES};
 }
@@ -137,12 +138,12 @@ void CoinConveyor::Fly(const engine::Vec2& start, const engine::Vec2& target, in
 
   const engine::Vec2 line = target - start;
   const float length = std::sqrt(line.x * line.x + line.y * line.y);
-  const engine::Vec2 side = length > 1e-4f ? engine::Vec2(-line.y, line.x) / length : engine::Vec2(0);
+  const engine::Vec2 side =
+      length > 1e-4f ? engine::Vec2(-line.y, line.x) / length : engine::Vec2(0);
   const engine::Vec2 middle =
       (start + target) * 0.5f + side * engine::Random::Range(-SIDEWAYS_MAX, SIDEWAYS_MAX);
-  engine::CatmullRomPath path({engine::Vec3(start, 0), engine::Vec3(middle, 0),
-                               engine::Vec3(target, 0)},
-                              PATH_RESOLUTION);
+  engine::CatmullRomPath path(
+      {engine::Vec3(start, 0), engine::Vec3(middle, 0), engine::Vec3(target, 0)}, PATH_RESOLUTION);
   ++_flying;
   engine::Handle<engine::ui::RectTransform> handle = picture->HandleAs<engine::ui::RectTransform>();
   engine::Tweens::Path(

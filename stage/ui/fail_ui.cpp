@@ -11,9 +11,9 @@ void FailUI::Initialize() {
   if (engine::ui::Button* restart = _restartButton.Get()) {
     engine::rx::AddTo(restart->OnClick().Subscribe([this] { Close(); }), *this);
   } else {
-    engine::Log::Error(engine::Format(
-        "[FailUI] {0} has no restart button: the failed house could not go on.",
-        gameObject().Name()));
+    engine::Log::Error(
+        engine::Format("[FailUI] {0} has no restart button: the failed house could not go on.",
+                       gameObject().Name()));
   }
 }
 

@@ -80,8 +80,8 @@ const std::string* HouseClearUI::BoxSprite(const std::vector<std::string>& sprit
 void HouseClearUI::Show(const HouseClearData& data) {
   _houseClearData = data;
   if (data.star < 1 || data.star > 3)
-    engine::Log::Warning(
-        engine::Format("[HouseClearUI] A house cleared with {0} stars; 1 to 3 are shown.", data.star));
+    engine::Log::Warning(engine::Format(
+        "[HouseClearUI] A house cleared with {0} stars; 1 to 3 are shown.", data.star));
   _houseClearData.star = std::clamp(data.star, 1, 3);
   _isOpen = true;
   _waitingForChoice = false;

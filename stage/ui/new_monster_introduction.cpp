@@ -80,7 +80,8 @@ engine::Routine NewMonsterIntroduction::WatchAdvertisement() {
   SetButtonsInteractable(false);
   RewardedAdResult result = RewardedAdResult::NotLoaded;
   if (_c.rewardedAds) {
-    engine::AsyncResult<RewardedAdResult> show = _c.rewardedAds->Show(RV_PLACEMENT_ID, RV_PLACEMENT);
+    engine::AsyncResult<RewardedAdResult> show =
+        _c.rewardedAds->Show(RV_PLACEMENT_ID, RV_PLACEMENT);
     co_await engine::WaitForCompletion(show);
     if (const RewardedAdResult* value = show.TryValue()) {
       result = *value;

@@ -22,7 +22,8 @@ void BindClick(engine::Component& owner, engine::Handle<engine::ui::Button>& but
 }
 
 void WarnNoChoices(const char* who) {
-  engine::Log::Warning(engine::Format("[{0}] No house-clear choices: its buttons do nothing.", who));
+  engine::Log::Warning(
+      engine::Format("[{0}] No house-clear choices: its buttons do nothing.", who));
 }
 
 }  // namespace
@@ -51,10 +52,10 @@ void StageClearStar::TurnOn() {
                 if (!me) return;
                 SetShown(me->_particle, true);
                 if (engine::GameObject* frame = me->_frame.Get())
-                  me->_punch = engine::Tweens::PunchScale(frame->transform(),
-                                                          engine::Vec3(FRAME_PUNCH),
-                                                          FRAME_PUNCH_DURATION, 10, 1)
-                                   .SetLink(*frame);
+                  me->_punch =
+                      engine::Tweens::PunchScale(frame->transform(), engine::Vec3(FRAME_PUNCH),
+                                                 FRAME_PUNCH_DURATION, 10, 1)
+                          .SetLink(*frame);
               });
 }
 
@@ -136,9 +137,9 @@ int MultiplierMarker::CurrentMultiplier() const {
 
 void StageClearUI_RewardButtons::Awake() {
   if (_multiplierAreas.empty())
-    engine::Log::Warning(engine::Format(
-        "[StageClearUI_RewardButtons] {0} has no multiplier areas; the boost is x1.",
-        gameObject().Name()));
+    engine::Log::Warning(
+        engine::Format("[StageClearUI_RewardButtons] {0} has no multiplier areas; the boost is x1.",
+                       gameObject().Name()));
   _marker.Configure(_markerSpeed, _multiplierAreas);
 }
 

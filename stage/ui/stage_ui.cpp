@@ -115,14 +115,32 @@ StageUI::StageUI() = default;
 
 StageUI::~StageUI() = default;
 
-void StageUI::OnDestroy() {
-  // The machine leaves its state while the states still exist, touching nothing outside.
+void StageUI::OnDisable() {
+  // The machine leaves its state while the states still exist, touching nothing outside:
+  // the collaborators may be going down with the scene.
   _closing = true;
   if (FSM* fsm = _fsm.Get()) fsm->StopRunning();
 }
 
+void StageUI::OnDestroy() { OnDisable(); }
+
+void StageUI::UseDeckView(bool useDeckV2) {
+  MonsterDeckUIV2* v2 = _handV2.Get();
+  MonsterDeckUI* v1 = _handV1.Get();
+  if (v2) v2->gameObject().SetActive(useDeckV2);
+  if (v1) v1->gameObject().SetActive(!useDeckV2);
+  // The older deck has no draw pile to shuffle.
+  if (ShuffleButton* shuffle = _shuffleButton.Get()) shuffle->gameObject().SetActive(useDeckV2);
+  if (MonsterDeckUIViewControl* panel = _deckPanel.Get())
+    panel->SetSnapScroller(!useDeckV2 && v1 ? v1->Scroller() : nullptr);
+  if (useDeckV2 ? !v2 : !v1)
+    engine::Log::Warning(engine::Format("[StageUI] The screen has no {0} hand view.",
+                                        useDeckV2 ? "current" : "older"));
+}
+
 void StageUI::Setup(const Collaborators& collaborators) {
   _c = collaborators;
+  if (!_c.deckPanel) _c.deckPanel = _deckPanel.Get();
   if (!_c.houseWaveController)
     engine::Log::Warning("[StageUI] No house wave controller: the introductions have no data.");
   if (!_c.deckPanel)

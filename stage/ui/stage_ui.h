@@ -11,7 +11,10 @@
 #include "engine/resources/archive.h"
 #include "framework/fsm.h"
 #include "stage/house_interfaces.h"
+#include "stage/ui/deck_ui_parts.h"
 #include "stage/ui/deck_ui_view_control.h"
+#include "stage/ui/monster_deck_ui.h"
+#include "stage/ui/monster_deck_ui_view_control.h"
 #include "stage/ui/new_monster_introduction.h"
 #include "stage/ui/stage_ui_interfaces.h"
 #include "stage/ui/top_ui.h"
@@ -40,7 +43,7 @@ class StageUI final : public engine::Component, public IStageUIStatePresenter {
   static constexpr int FIRST_HOUSE_WITH_AD_INTRODUCTION = 6;
 
   struct Collaborators {
-    // The card hand; a scene without one runs the screen without it.
+    // The card hand; null: the screen's own panel, if it has one.
     IDeckUIViewControl* deckPanel = nullptr;
     IHouseWaveController* houseWaveController = nullptr;
     // The developer switch that shortens presentations.
@@ -49,6 +52,9 @@ class StageUI final : public engine::Component, public IStageUIStatePresenter {
 
   StageUI();
   ~StageUI() override;
+  // The machine stops with the screen (a deactivated screen, or the scene going) and is not
+  // started again: a house starts it once.
+  void OnDisable() override;
   void OnDestroy() override;
 
   // By the house scene's composition root, before the house starts.
@@ -74,12 +80,23 @@ class StageUI final : public engine::Component, public IStageUIStatePresenter {
   // Null while the screen is being taken down: its collaborators may be going too.
   IDeckUIViewControl* DeckPanel() const { return _closing ? nullptr : _c.deckPanel; }
   IHouseWaveController* HouseWave() const { return _c.houseWaveController; }
+
+  // The hand views of the screen's panel: the game's hand and the older paged one. The house
+  // shows the one its deck talks to (the scene's choice of deck) and switches the other off.
+  MonsterDeckUIV2* HandV2() const { return _handV2.Get(); }
+  MonsterDeckUI* HandV1() const { return _handV1.Get(); }
+  void UseDeckView(bool useDeckV2);
+  ShuffleButton* Shuffle() const { return _shuffleButton.Get(); }
   bool SkipCutscenes() const { return _c.skipCutscenes; }
 
   void Serialize(engine::Archive& ar) {
     ar.Field("topUI", _topUI);
     ar.Field("waveIntroUI", _waveIntroUI);
     ar.Field("newMonsterIntroduction", _newMonsterIntroduction);
+    ar.Field("deckPanel", _deckPanel);
+    ar.Field("handV2", _handV2);
+    ar.Field("handV1", _handV1);
+    ar.Field("shuffleButton", _shuffleButton);
   }
 
  private:
@@ -91,6 +108,10 @@ class StageUI final : public engine::Component, public IStageUIStatePresenter {
   engine::Handle<TopUI> _topUI;
   engine::Handle<WaveIntroUI> _waveIntroUI;
   engine::Handle<NewMonsterIntroduction> _newMonsterIntroduction;
+  engine::Handle<MonsterDeckUIViewControl> _deckPanel;
+  engine::Handle<MonsterDeckUIV2> _handV2;
+  engine::Handle<MonsterDeckUI> _handV1;
+  engine::Handle<ShuffleButton> _shuffleButton;
 
   Collaborators _c;
   int _newMonsterId = 0;

@@ -41,6 +41,8 @@ void TopUI::Initialize(const Collaborators& collaborators) {
     engine::Log::Warning(
         engine::Format("[TopUI] {0} has no world-map button.", gameObject().Name()));
   }
+  // Offered only while the visitors run: the hunting phase shows it.
+  SetResetShowing(false);
   if (!_resetController) engine::Log::Warning("[TopUI] No reset controller: reset does nothing.");
   if (!_returnToWorldMap)
     engine::Log::Warning("[TopUI] No way back to the world map: its button does nothing.");

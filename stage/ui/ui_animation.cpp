@@ -17,8 +17,9 @@ bool PlayScreenAnimation(engine::Animator* animator, std::string_view state, std
     return false;
   }
   if (!animator->gameObject().ActiveInHierarchy()) {
-    engine::Log::Warning(engine::Format("[{0}] The animator of {1} is not active; \"{2}\" cannot play.",
-                                        who, animator->gameObject().Name(), state));
+    engine::Log::Warning(
+        engine::Format("[{0}] The animator of {1} is not active; \"{2}\" cannot play.", who,
+                       animator->gameObject().Name(), state));
     return false;
   }
   animator->SetSpeed(1);

@@ -57,7 +57,8 @@ void WaveIntroUI::Play(const HouseWaveData& data) {
     IntroDone();
     return;
   }
-  if (_maxIntroSeconds > 0) _watchdog = engine::StartRoutine(*this, Watchdog(serial, _maxIntroSeconds));
+  if (_maxIntroSeconds > 0)
+    _watchdog = engine::StartRoutine(*this, Watchdog(serial, _maxIntroSeconds));
 }
 
 engine::Routine WaveIntroUI::Watchdog(int playSerial, float seconds) {
