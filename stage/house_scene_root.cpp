@@ -7,9 +7,12 @@
 #include "stage/house_fsm.h"
 #include "stage/house_life.h"
 #include "stage/house_play_controller.h"
+#include "stage/monster/monster_manager.h"
+#include "stage/monster/monster_pool.h"
 #include "stage/phases/house_phases.h"
 #include "stage/phases/phase_interfaces.h"
 #include "stage/placeholders/placeholders.h"
+#include "stage/testing/test_monster_placer.h"
 #include "stage/visitor/running/house_running_services.h"
 #include "stage/wave/exit_trigger.h"
 #include "stage/wave/wave_manager.h"
@@ -50,7 +53,10 @@ struct HouseSceneRoot::Owned {
   std::unique_ptr<PlaceholderDeckOverrider> deckOverrider;
   std::unique_ptr<PlaceholderDragPointManager> dragPoints;
   std::unique_ptr<PlaceholderMonsterSelection> selection;
-  std::unique_ptr<PlaceholderMonsterManager> monsters;
+  // The house's monsters, unless a manager was bound.
+  std::unique_ptr<MonsterPool> monsterPool;
+  std::unique_ptr<MonsterManager> monsterManager;
+  engine::Handle<TestMonsterPlacer> testMonsterPlacer;
   std::unique_ptr<PlaceholderStageUI> stageUI;
   std::unique_ptr<PlaceholderWaveClearController> waveClear;
   std::unique_ptr<PlaceholderHouseClearController> houseClear;
@@ -155,7 +161,13 @@ void HouseSceneRoot::StartRoot() {
       Use(b.dragPoints, o.dragPoints, "PlaceholderDragPointManager", names);
   IMonsterSelection& selection =
       Use(b.monsterSelection, o.selection, "PlaceholderMonsterSelection", names);
-  IMonsterManager& monsters = Use(b.monsterManager, o.monsters, "PlaceholderMonsterManager", names);
+  if (!b.monsterManager) {
+    o.monsterPool = std::make_unique<MonsterPool>();
+    o.monsterPool->Initialize();
+    o.monsterManager = std::make_unique<MonsterManager>(*o.monsterPool, b.monsterLevels, *fsm);
+  }
+  IMonsterManager& monsters =
+      b.monsterManager ? *b.monsterManager : static_cast<IMonsterManager&>(*o.monsterManager);
   IStageUIStatePresenter& stageUI = Use(b.stageUI, o.stageUI, "PlaceholderStageUI", names);
   IStageWaveDataPresenter& waveData =
       Use(b.waveDataPresenter, o.stageUI, "PlaceholderStageUI", names);
@@ -234,7 +246,17 @@ void HouseSceneRoot::StartRoot() {
   o.running = std::make_unique<HouseRunningServices>(gameObject().GetScene(), waves, exit);
   life.Initialize();
   if (light) light->Initialize();
+  // A test house's monsters stand on their spots before the first wave's setup.
+  if (o.monsterManager)
+    if (TestMonsterPlacer* placer = FindInScene<TestMonsterPlacer>()) {
+      o.testMonsterPlacer = placer->HandleAs<TestMonsterPlacer>();
+      placer->Bind(*o.monsterManager);
+    }
   controller->Initialize();
+}
+
+MonsterManager* HouseSceneRoot::Monsters() const {
+  return _owned ? _owned->monsterManager.get() : nullptr;
 }
 
 void HouseSceneRoot::OnDestroy() {
@@ -242,6 +264,10 @@ void HouseSceneRoot::OnDestroy() {
   // an object that goes after this one.
   if (HouseFSM* fsm = _houseFsm.Get())
     if (FSM* machine = fsm->Machine()) machine->StopRunning();
+  if (_owned && _owned->monsterManager) {
+    if (TestMonsterPlacer* placer = _owned->testMonsterPlacer.Get()) placer->Unbind();
+    _owned->monsterManager->Dispose();
+  }
 }
 
 }  // namespace dusk

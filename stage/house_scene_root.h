@@ -33,6 +33,8 @@ class CameraController;
 class ExitTrigger;
 class HouseFSM;
 class HouseLife;
+class IMonsterLevelProvider;
+class MonsterManager;
 class HousePlayController;
 class LightController;
 class WaveManager;
@@ -49,7 +51,10 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
     IDeckOverrider* deckOverrider = nullptr;
     IDragPointManager* dragPoints = nullptr;
     IMonsterSelection* monsterSelection = nullptr;
+    // Left null, the root makes the house's own monster manager over the game's templates.
     IMonsterManager* monsterManager = nullptr;
+    // The player's card levels; left null, every kind hunts at card level 1.
+    const IMonsterLevelProvider* monsterLevels = nullptr;
     IStageUIStatePresenter* stageUI = nullptr;
     IStageWaveDataPresenter* waveDataPresenter = nullptr;
     IHuntingResetUI* huntingResetUI = nullptr;
@@ -78,6 +83,8 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
   // What the root built, for tests and developer tools; null before StartRoot.
   HouseLife* Life() const { return _houseLife.get(); }
   HouseFSM* Fsm() const { return _houseFsm.Get(); }
+  // The house's own monster manager; null when one was bound or before StartRoot.
+  MonsterManager* Monsters() const;
   // The names of the stand-ins bound in place of missing collaborators.
   const std::vector<std::string>& PlaceholderNames() const { return _placeholderNames; }
 
