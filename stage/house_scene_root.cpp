@@ -3,17 +3,19 @@
 #include "cards/dragpoint/drag_point_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "services/unavailable_rewarded_ad_adapter.h"
+#include "stage/coin/coin_box.h"
+#include "stage/coin/coin_box_object.h"
+#include "stage/coin/coin_drop_manager.h"
 #include "stage/environment/camera_controller.h"
 #include "stage/environment/light_controller.h"
 #include "stage/house_fsm.h"
 #include "stage/house_life.h"
 #include "stage/house_play_controller.h"
+#include "stage/monster/monster_manager.h"
+#include "stage/monster/monster_pool.h"
 #include "stage/phases/house_phases.h"
 #include "stage/phases/phase_interfaces.h"
-#include "services/unavailable_rewarded_ad_adapter.h"
-#include "stage/coin/coin_box.h"
-#include "stage/coin/coin_box_object.h"
-#include "stage/coin/coin_drop_manager.h"
 #include "stage/placeholders/placeholders.h"
 #include "stage/result/house_clear_controller.h"
 #include "stage/result/house_clear_presenter.h"
@@ -21,6 +23,7 @@
 #include "stage/result/wave_clear_controller.h"
 #include "stage/result/wave_clear_panel_stand_in.h"
 #include "stage/result/wave_clear_presenter.h"
+#include "stage/testing/test_monster_placer.h"
 #include "stage/visitor/running/house_running_services.h"
 #include "stage/visitor/visitor_spawn.h"
 #include "stage/wave/exit_trigger.h"
@@ -74,7 +77,10 @@ struct HouseSceneRoot::Owned {
   std::unique_ptr<PlaceholderDeckOverrider> deckOverrider;
   std::unique_ptr<PlaceholderDragPointManager> dragPoints;
   std::unique_ptr<PlaceholderMonsterSelection> selection;
-  std::unique_ptr<PlaceholderMonsterManager> monsters;
+  // The house's monsters, unless a manager was bound.
+  std::unique_ptr<MonsterPool> monsterPool;
+  std::unique_ptr<MonsterManager> monsterManager;
+  engine::Handle<TestMonsterPlacer> testMonsterPlacer;
   std::unique_ptr<PlaceholderStageUI> stageUI;
   std::unique_ptr<PlaceholderWaveClearController> waveClear;
   std::unique_ptr<PlaceholderHouseClearController> houseClear;
@@ -123,9 +129,7 @@ HouseSceneRoot::~HouseSceneRoot() {
 
 CoinDropManager* HouseSceneRoot::Coins() const { return _owned ? _owned->coins.get() : nullptr; }
 
-CoinBox* HouseSceneRoot::CoinBoxCounter() const {
-  return _owned ? _owned->coinBox.get() : nullptr;
-}
+CoinBox* HouseSceneRoot::CoinBoxCounter() const { return _owned ? _owned->coinBox.get() : nullptr; }
 
 template <class T>
 T* HouseSceneRoot::FindInScene() const {
@@ -206,7 +210,13 @@ void HouseSceneRoot::StartRoot() {
       Use(sceneSlots, o.dragPoints, "PlaceholderDragPointManager", names);
   IMonsterSelection& selection =
       Use(b.monsterSelection, o.selection, "PlaceholderMonsterSelection", names);
-  IMonsterManager& monsters = Use(b.monsterManager, o.monsters, "PlaceholderMonsterManager", names);
+  if (!b.monsterManager) {
+    o.monsterPool = std::make_unique<MonsterPool>();
+    o.monsterPool->Initialize();
+    o.monsterManager = std::make_unique<MonsterManager>(*o.monsterPool, b.monsterLevels, *fsm);
+  }
+  IMonsterManager& monsters =
+      b.monsterManager ? *b.monsterManager : static_cast<IMonsterManager&>(*o.monsterManager);
   IStageUIStatePresenter& stageUI = Use(b.stageUI, o.stageUI, "PlaceholderStageUI", names);
   IStageWaveDataPresenter& waveData =
       Use(b.waveDataPresenter, o.stageUI, "PlaceholderStageUI", names);
@@ -217,8 +227,7 @@ void HouseSceneRoot::StartRoot() {
       Use(waveClearGiven, o.waveClear, "PlaceholderWaveClearController", names);
   IFailController& fail = Use(b.failController, o.fail, "PlaceholderFailController", names);
   ICoinCleaner* coinCleanerGiven = b.coinCleaner ? b.coinCleaner : o.coins.get();
-  ICoinCleaner& coinCleaner =
-      Use(coinCleanerGiven, o.coinCleaner, "PlaceholderCoinCleaner", names);
+  ICoinCleaner& coinCleaner = Use(coinCleanerGiven, o.coinCleaner, "PlaceholderCoinCleaner", names);
   IHouseLifeObject* lifeDisplayGiven = b.lifeDisplay ? b.lifeDisplay : o.chestLife.get();
   IHouseLifeObject& lifeDisplay =
       Use(lifeDisplayGiven, o.lifeDisplay, "PlaceholderLifeDisplay", names);
@@ -297,6 +306,12 @@ void HouseSceneRoot::StartRoot() {
   o.running = std::make_unique<HouseRunningServices>(gameObject().GetScene(), waves, exit);
   life.Initialize();
   if (light) light->Initialize();
+  // A test house's monsters stand on their spots before the first wave's setup.
+  if (o.monsterManager)
+    if (TestMonsterPlacer* placer = FindInScene<TestMonsterPlacer>()) {
+      o.testMonsterPlacer = placer->HandleAs<TestMonsterPlacer>();
+      placer->Bind(*o.monsterManager);
+    }
   controller->Initialize();
 }
 
@@ -361,11 +376,19 @@ void HouseSceneRoot::BuildHouseClear(WaveManager& waves, HouseLife& life) {
                                           .adapter = b.houseClearAdapter});
 }
 
+MonsterManager* HouseSceneRoot::Monsters() const {
+  return _owned ? _owned->monsterManager.get() : nullptr;
+}
+
 void HouseSceneRoot::OnDestroy() {
   // The running phase leaves while everything it uses still exists: the machine may live on
   // an object that goes after this one.
   if (HouseFSM* fsm = _houseFsm.Get())
     if (FSM* machine = fsm->Machine()) machine->StopRunning();
+  if (_owned && _owned->monsterManager) {
+    if (TestMonsterPlacer* placer = _owned->testMonsterPlacer.Get()) placer->Unbind();
+    _owned->monsterManager->Dispose();
+  }
 }
 
 }  // namespace dusk

@@ -45,6 +45,8 @@ class IRewardedAdAdapter;
 class IWaveClearUI;
 class HouseFSM;
 class HouseLife;
+class IMonsterLevelProvider;
+class MonsterManager;
 class HousePlayController;
 class LightController;
 class WaveManager;
@@ -61,7 +63,10 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
     IDeckOverrider* deckOverrider = nullptr;
     IDragPointManager* dragPoints = nullptr;
     IMonsterSelection* monsterSelection = nullptr;
+    // Left null, the root makes the house's own monster manager over the game's templates.
     IMonsterManager* monsterManager = nullptr;
+    // The player's card levels; left null, every kind hunts at card level 1.
+    const IMonsterLevelProvider* monsterLevels = nullptr;
     IStageUIStatePresenter* stageUI = nullptr;
     IStageWaveDataPresenter* waveDataPresenter = nullptr;
     IHuntingResetUI* huntingResetUI = nullptr;
@@ -107,6 +112,8 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
   // The coins of a house with a chest; null without one.
   CoinDropManager* Coins() const;
   CoinBox* CoinBoxCounter() const;
+  // The house's own monster manager; null when one was bound or before StartRoot.
+  MonsterManager* Monsters() const;
   // The names of the stand-ins bound in place of missing collaborators.
   const std::vector<std::string>& PlaceholderNames() const { return _placeholderNames; }
 

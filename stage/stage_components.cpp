@@ -10,6 +10,7 @@
 #include "stage/house_fsm.h"
 #include "stage/house_scene_root.h"
 #include "stage/monster/monster_components.h"
+#include "stage/testing/test_monster_placer.h"
 #include "stage/testing/test_visitor_killer.h"
 #include "stage/ui/stage_ui_components.h"
 #include "stage/visitor/visitor_components.h"
@@ -27,6 +28,8 @@ void RegisterStageComponents(engine::ComponentRegistry& registry) {
   registry.Register<CameraController>("CameraController");
   registry.Register<ExitDoor>("ExitDoor");
   registry.Register<TestVisitorKiller>("TestVisitorKiller");
+  registry.Register<TestMonsterPlacer>("TestMonsterPlacer");
+  registry.Register<TestMonsterSpot>("TestMonsterSpot");
   RegisterWaveComponents(registry);
   RegisterVisitorComponents(registry);
   RegisterMonsterComponents(registry);

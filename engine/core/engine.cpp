@@ -143,6 +143,10 @@ void Engine::DestroyNow(GameObject& obj) {
 
   for (size_t i = 0; i < obj._components.size(); ++i) {
     Component& c = *obj._components[i];
+    // An object deactivated after it was marked (SetActive(false) on a marked object changes
+    // only the flag) skipped the propagation above; its components still get their
+    // OnDisable, so nothing they registered outlives them.
+    obj.DisableComponent(c);
     CancelStart(c);
     RemoveStepper(c);
     if (c._awoken) c.OnDestroy();

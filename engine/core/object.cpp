@@ -1,6 +1,7 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
@@ -101,7 +102,15 @@ Vec3 Transform::LossyScale() const {
 }
 
 void Transform::SetPosition(const Vec3& p) {
-  SetLocalPosition(_parent ? Vec3(_parent->WorldToLocal() * Vec4(p, 1)) : p);
+  if (!_parent) {
+    SetLocalPosition(p);
+    return;
+  }
+  const Vec3 local(_parent->WorldToLocal() * Vec4(p, 1));
+  // Under a parent scaled to nothing (a body shrinking away) no local position reaches `p`;
+  // the one it has stays, rather than a NaN that would spread to everything it touches.
+  if (!std::isfinite(local.x) || !std::isfinite(local.y) || !std::isfinite(local.z)) return;
+  SetLocalPosition(local);
 }
 
 void Transform::SetRotation(const Quat& q) {

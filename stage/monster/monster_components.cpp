@@ -7,6 +7,7 @@
 #include "engine/resources/component_registry.h"
 #include "stage/monster/abduct_attacker.h"
 #include "stage/monster/bullets.h"
+#include "stage/monster/kinds/monster_kind_components.h"
 #include "stage/monster/monster.h"
 #include "stage/monster/monster_helpers.h"
 #include "stage/monster/monster_weapon.h"
@@ -33,6 +34,8 @@ void RegisterMonsterComponents(engine::ComponentRegistry& registry) {
   registry.Register<ImpulseOnMonsterPlaced>("ImpulseOnMonsterPlaced");
   registry.Register<MonsterCollider>("MonsterCollider");
   registry.Register<SampleAbductor>("SampleAbductor");
+  // The kinds: every template in the game's monster folder names one of them.
+  RegisterMonsterKindComponents(registry);
 }
 
 }  // namespace dusk

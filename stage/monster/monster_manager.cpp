@@ -44,8 +44,10 @@ void MonsterManager::Prune() {
   });
 }
 
-Monster* MonsterManager::GetMonsterInstance(int id) {
-  Monster* monster = _monsterPool.GetMonsterInstance(id, 1);
+Monster* MonsterManager::GetMonsterInstance(int id) { return GetMonsterInstance(id, 1); }
+
+Monster* MonsterManager::GetMonsterInstance(int id, int mergeLevel) {
+  Monster* monster = _monsterPool.GetMonsterInstance(id, mergeLevel);
   if (!monster) return nullptr;
   monster->Initialize();
   ApplyCardLevel(*monster);

@@ -28,6 +28,9 @@ class MonsterManager final : public IMonsterManager {
   // A level-1 instance, initialised, with the kind's card level applied. Null when the pool
   // has no level-1 template of the kind.
   Monster* GetMonsterInstance(int id);
+  // The same at a merge level, as merging would make it (developer tools and test hooks put
+  // monsters down this way without a card).
+  Monster* GetMonsterInstance(int id, int mergeLevel);
   // A drag that was cancelled.
   void DestroyMonsterInstance(Monster& monster);
   void Deploy(Monster& monster);

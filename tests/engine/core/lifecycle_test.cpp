@@ -137,6 +137,24 @@ TEST(Lifecycle, DestroyedSubtreeReportsGoneToHandles) {
   EXPECT_EQ(e.PersistentScene().ObjectCount(), 0u);
 }
 
+// A marked object deactivated before the step ends (a carried body hidden as its carrier
+// goes) still gets its OnDisable, once, before OnDestroy: what it registered on enabling
+// (a collider in the physics world) must not outlive it.
+TEST(Lifecycle, AMarkedObjectDeactivatedBeforeTheEndIsStillDisabledOnce) {
+  Journal j;
+  Engine e;
+  GameObject& root = e.CreateObject("Root");
+  GameObject& child = e.CreateObject("Child", &root.transform());
+  child.AddComponent<Probe>(j, "c");
+  Destroy(root);
+  child.SetActive(false);
+  e.Frame();
+  EXPECT_EQ(j.Count("c:OnDisable"), 1);
+  ASSERT_TRUE(j.Has("c:OnDestroy"));
+  EXPECT_LT(std::find(j.lines.begin(), j.lines.end(), "c:OnDisable"),
+            std::find(j.lines.begin(), j.lines.end(), "c:OnDestroy"));
+}
+
 TEST(Lifecycle, DestroyingAComponentLeavesItsObject) {
   Engine e;
   GameObject& go = e.CreateObject("A");

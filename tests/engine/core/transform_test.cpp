@@ -32,6 +32,20 @@ TEST(Transform, WorldPoseComposesThroughParents) {
   ExpectNear(parent.transform().InverseTransformPoint({0, 5, 4}), {-2, 0, 0});
 }
 
+// A parent shrunk to nothing (a body shrinking away) cannot place a child anywhere: the
+// child keeps its local position instead of taking NaN from the flattened parent.
+TEST(Transform, PlacingUnderAParentScaledToNothingKeepsTheLocalPosition) {
+  Engine e;
+  GameObject& parent = e.CreateObject("P");
+  parent.transform().SetLocalScale({0, 0, 0});
+  GameObject& child = e.CreateObject("C", &parent.transform());
+  child.transform().SetLocalPosition({0, 1, 0});
+  child.transform().SetPosition({3, 4, 5});
+  ExpectNear(child.transform().LocalPosition(), {0, 1, 0});
+  parent.transform().SetLocalScale({1, 1, 1});
+  ExpectNear(child.transform().Position(), {0, 1, 0});
+}
+
 TEST(Transform, ReparentKeepsWorldPoseOrLocalPoseOnRequest) {
   Engine e;
   GameObject& a = e.CreateObject("A");

@@ -27,6 +27,7 @@
 #include "stage/monster/attack_types.h"
 #include "stage/placeholders/placeholders.h"
 #include "stage/stage_components.h"
+#include "stage/testing/test_monster_placer.h"
 #include "stage/testing/test_visitor_killer.h"
 
 namespace dusk {
@@ -48,6 +49,10 @@ class TestHouseScene : public ::testing::Test {
     // stand-in for the results does.
     if (root) root->Bind(HouseSceneRoot::Bindings{.houseClearController = &houseClear});
     scene->FindObjectsOfType(killers, true);
+    // These tests follow the routes and their kill zones: the test house's own monsters would
+    // take the visitors first.
+    if (TestMonsterPlacer* placer = scene->FindObjectOfType<TestMonsterPlacer>(true))
+      e.DestroyImmediate(placer->gameObject());
     if (controller)
       engine::rx::AddTo(controller->OnHouseEnd().Subscribe([this](HouseEndType t) { ended = t; }),
                         subs);

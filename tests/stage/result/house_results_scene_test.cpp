@@ -18,6 +18,7 @@
 #include "stage/house_play_controller.h"
 #include "stage/house_scene_root.h"
 #include "stage/stage_components.h"
+#include "stage/testing/test_monster_placer.h"
 #include "stage/testing/test_visitor_killer.h"
 #include "tests/stage/result/result_test_support.h"
 
@@ -38,6 +39,9 @@ class HouseWithResults : public ::testing::Test {
     controller = scene->FindObjectOfType<HousePlayController>(true);
     root = scene->FindObjectOfType<HouseSceneRoot>(true);
     chest = scene->FindObjectOfType<CoinBoxObject>(true);
+    // The results depend on lives lost, so no monster may stop the visitors who should get out.
+    if (TestMonsterPlacer* placer = scene->FindObjectOfType<TestMonsterPlacer>(true))
+      e.DestroyImmediate(placer->gameObject());
     if (controller)
       engine::rx::AddTo(controller->OnHouseEnd().Subscribe([this](HouseEndType t) { ended = t; }),
                         subs);

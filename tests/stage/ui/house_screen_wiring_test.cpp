@@ -25,7 +25,12 @@ class PlayedDeck final : public dusk::IMonsterDeck {
     return _played.AsObservable();
   }
   void InitializeDeck(const std::vector<int>&) override {}
+  void AcquireCard(int, int) override {}
+  void ReturnToDeck(int, int) override {}
+  void UseCard(int) override {}
   void SetMaxPlayableCount(int) override { _dealt = true; }
+  void AddPlayableCardCount(int) override {}
+  bool IsCardLeft() const override { return _dealt; }
   void ResetCards() override {}
   void PlayEveryCard() {
     if (!_dealt) return;

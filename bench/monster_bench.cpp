@@ -1,0 +1,250 @@
+// Cost of a house step while monsters hunt.
+//
+// - One physics step of a house with 30 hunting monsters and 300 running visitors (the
+//   monsters' scanning and attack machines, trigger volumes, animators, the visitors'
+//   machines and running) should take at most 1 ms on one core: BM_MonsterHouse_Step. Each
+//   frame runs exactly one physics step, so the time per frame is the time per step.
+// - The counters break the step down by layer (timed with markers hooked around the
+//   engine's phases) and give, from the same run, the same house without monsters, so
+//   `monsters_us` is what the hunting adds.
+//
+// The house: ten loops side by side, 30 visitors on each running laps around three monsters
+// of the sample template that stand on the loop's middle line, within reach of both sides.
+// Visitors have hit points enough to survive the whole run, so the crowd never thins out,
+// while every seizure still goes through the scanner, the abductor and the animation.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/animator_system.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/nav/nav_mesh_service.h"
+#include "engine/nav/nav_mesh_source.h"
+#include "engine/physics/physics.h"
+#include "engine/resources/component_registry.h"
+#include "engine/resources/resources.h"
+#include "engine/resources/template.h"
+#include "stage/house_interfaces.h"
+#include "stage/monster/monster.h"
+#include "stage/monster/monster_components.h"
+#include "stage/monster/monster_manager.h"
+#include "stage/monster/monster_pool.h"
+#include "stage/stage_components.h"
+#include "stage/visitor/running/path_drawer.h"
+#include "stage/visitor/running/visitor_running_system.h"
+#include "stage/visitor/visitor.h"
+#include "stage/visitor/visitor_components.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using engine::Vec3;
+
+constexpr int kLoops = 10;
+constexpr int kVisitorsPerLoop = 30;
+constexpr int kMonstersPerLoop = 3;
+constexpr float kLoopHalfWidth = 2.2f;
+constexpr float kLoopHalfLength = 8.0f;
+constexpr float kLoopSpacing = 9.0f;
+
+class AlwaysHunting final : public dusk::IStagePhaseProvider {
+ public:
+  bool IsHuntingPhase() const override { return true; }
+};
+
+// Where the time of one physics step goes.
+enum Layer { kMachines, kRunning, kAnimators, kPhysics, kTriggers, kLayerCount };
+const char* const kLayerNames[kLayerCount] = {"machines_us", "running_us", "animators_us",
+                                              "physics_us", "triggers_us"};
+
+struct Marks {
+  Clock::time_point last;
+  double sum[kLayerCount] = {};
+  double steps = 0;
+  void Lap(Layer layer) {
+    const Clock::time_point now = Clock::now();
+    sum[layer] += std::chrono::duration<double, std::micro>(now - last).count();
+    last = now;
+  }
+};
+
+// The first component stepped in each physics step: the step starts here.
+class StepStart final : public engine::Component {
+ public:
+  Marks* marks = nullptr;
+  void FixedUpdate() override {
+    marks->last = Clock::now();
+    marks->steps += 1;
+  }
+};
+
+struct House {
+  explicit House(bool withMonsters) : engine(Config()) {
+    engine::Log::SetStderrEnabled(false);
+    dusk::RegisterStageComponents(engine::ComponentRegistry::Global());
+    dusk::RegisterVisitorComponents(engine::ComponentRegistry::Global());
+    dusk::RegisterMonsterComponents(engine::ComponentRegistry::Global());
+    engine.CreateObject("StepStart").AddComponent<StepStart>().marks = &marks;
+    HookMarkers();
+
+    const float width = kLoops * kLoopSpacing + 10;
+    engine::GameObject& floor = engine.CreateObject("Floor");
+    floor.SetLayer(engine::kLayerRoad);
+    floor.transform().SetPosition(Vec3(width / 2 - 5, -0.5f, 0));
+    floor.AddComponent<engine::BoxCollider>().SetSize(Vec3(width, 1, 40));
+    floor.AddComponent<engine::NavMeshSource>().SetBox(Vec3(0, 0, 0), Vec3(width, 1, 40));
+    engine.Service<engine::NavMeshService>().BuildForScene(engine.ActiveScene());
+    running = std::make_unique<dusk::VisitorRunningSystem>(nullptr);
+
+    std::optional<nlohmann::json> visitorJson =
+        engine::Resources::LoadJson("Visitors/Visitor_Basic");
+    for (nlohmann::json& c : (*visitorJson)["components"])
+      if (c["type"] == "VisitorHP") c["fields"]["hpMax"] = 1000000;
+    engine::Template visitorTemplate(*visitorJson, "bench visitor");
+
+    pool.Initialize();
+    for (int loop = 0; loop < kLoops; ++loop) {
+      const float cx = static_cast<float>(loop) * kLoopSpacing;
+      const Vec3 corners[4] = {Vec3(cx + kLoopHalfWidth, 0, -kLoopHalfLength),
+                               Vec3(cx + kLoopHalfWidth, 0, kLoopHalfLength),
+                               Vec3(cx - kLoopHalfWidth, 0, kLoopHalfLength),
+                               Vec3(cx - kLoopHalfWidth, 0, -kLoopHalfLength)};
+      const float perimeter = 4 * (kLoopHalfWidth + kLoopHalfLength);
+      for (int k = 0; k < kVisitorsPerLoop; ++k) {
+        // Spread round the loop: each starts along its own side and runs many laps.
+        const float along = perimeter * static_cast<float>(k) / kVisitorsPerLoop;
+        int side = 0;
+        float rest = along;
+        while (side < 3) {
+          const float len = glm::length(corners[(side + 1) % 4] - corners[side]);
+          if (rest < len) break;
+          rest -= len;
+          ++side;
+        }
+        const Vec3 dir = glm::normalize(corners[(side + 1) % 4] - corners[side]);
+        const Vec3 start = corners[side] + dir * rest;
+        std::vector<Vec3> path;
+        for (int lap = 0; lap < 60; ++lap)
+          for (int c = 1; c <= 4; ++c) path.push_back(corners[(side + c) % 4]);
+        engine::GameObject* obj =
+            engine::Instantiate(visitorTemplate, start, engine::QuatIdentity());
+        auto& drawer = obj->AddComponent<dusk::PathDrawer>();
+        drawer.OverridePath(std::move(path));
+        auto* v = obj->GetComponent<dusk::Visitor>();
+        v->SetPathDrawer(&drawer);
+        v->Initialize();
+        v->SetExitPoint(corners[side]);
+        v->StartRunningImmediately();
+        visitors.push_back(v);
+      }
+      if (!withMonsters) continue;
+      for (int m = 0; m < kMonstersPerLoop; ++m) {
+        dusk::Monster* monster = manager.GetMonsterInstance(9001);
+        if (!monster) continue;
+        monster->transform().SetPosition(
+            Vec3(cx, 0, -kLoopHalfLength + 2 + static_cast<float>(m) * (kLoopHalfLength - 2)));
+        manager.Deploy(*monster);
+        monsters.push_back(monster);
+      }
+    }
+    engine.RunFrames(2);
+    manager.StartHunting();
+    engine.RunFrames(100);  // into the steady hunt
+    engine::Log::SetStderrEnabled(true);
+  }
+
+  static engine::EngineConfig Config() {
+    engine::EngineConfig c;
+    c.targetFrameRate = 50;  // one frame, one physics step
+    return c;
+  }
+
+  void HookMarkers() {
+    using engine::Phase;
+    constexpr int animators = engine::AnimatorSystem::kSystemOrder;
+    engine.AddSystem(
+        Phase::FixedStep, [this] { marks.Lap(kMachines); }, INT_MIN);
+    engine.AddSystem(
+        Phase::FixedStep, [this] { marks.Lap(kRunning); }, animators - 1);
+    engine.AddSystem(
+        Phase::FixedStep, [this] { marks.Lap(kAnimators); }, animators + 1);
+    engine.AddSystem(
+        Phase::PhysicsStep, [this] { marks.Lap(kRunning); }, INT_MIN);
+    engine.AddSystem(
+        Phase::PhysicsStep, [this] { marks.Lap(kPhysics); }, INT_MAX);
+    engine.AddSystem(
+        Phase::AfterPhysics, [this] { marks.Lap(kTriggers); }, INT_MAX);
+  }
+
+  int Hunting() const {
+    int n = 0;
+    for (const dusk::Monster* m : monsters) n += m->IsInHunting();
+    return n;
+  }
+  int Running() const {
+    int n = 0;
+    for (const dusk::Visitor* v : visitors) n += v->IsInRunningState();
+    return n;
+  }
+
+  engine::Engine engine;
+  Marks marks;
+  std::unique_ptr<dusk::VisitorRunningSystem> running;
+  AlwaysHunting phase;
+  dusk::MonsterPool pool;
+  dusk::MonsterManager manager{pool, nullptr, phase};
+  std::vector<dusk::Visitor*> visitors;
+  std::vector<dusk::Monster*> monsters;
+};
+
+double MicrosPerFrame(House& house, int frames) {
+  const auto begin = Clock::now();
+  house.engine.RunFrames(frames);
+  return std::chrono::duration<double, std::micro>(Clock::now() - begin).count() / frames;
+}
+
+void BM_MonsterHouse_Step(benchmark::State& state) {
+  House bare(false);
+  const double bareUs = MicrosPerFrame(bare, 300);
+  House house(true);
+  if (house.Hunting() != kLoops * kMonstersPerLoop) {
+    state.SkipWithError("not every monster is hunting");
+    return;
+  }
+  house.marks = Marks{};
+  int64_t frames = 0;
+  const auto begin = Clock::now();
+  for (auto _ : state) {
+    house.engine.Frame();
+    ++frames;
+  }
+  const double totalUs = std::chrono::duration<double, std::micro>(Clock::now() - begin).count() /
+                         static_cast<double>(std::max<int64_t>(frames, 1));
+  const double steps = std::max(house.marks.steps, 1.0);
+  double stepUs = 0;
+  for (int l = 0; l < kLayerCount; ++l) {
+    state.counters[kLayerNames[l]] = house.marks.sum[l] / steps;
+    stepUs += house.marks.sum[l] / steps;
+  }
+  state.counters["step_us"] = stepUs;
+  state.counters["frame_rest_us"] = totalUs - stepUs * steps / static_cast<double>(frames);
+  state.counters["frame_us"] = totalUs;
+  state.counters["no_monsters_us"] = bareUs;
+  state.counters["monsters_us"] = totalUs - bareUs;
+  state.counters["vs_goal"] = totalUs / 1000.0;
+  state.counters["steps_per_frame"] = steps / static_cast<double>(frames);
+  state.counters["monsters"] = static_cast<double>(house.monsters.size());
+  state.counters["visitors_running"] = static_cast<double>(house.Running());
+}
+BENCHMARK(BM_MonsterHouse_Step)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

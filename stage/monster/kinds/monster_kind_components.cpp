@@ -1,0 +1,27 @@
+#include "stage/monster/kinds/monster_kind_components.h"
+
+#include "engine/resources/component_registry.h"
+#include "stage/monster/kinds/kind_support.h"
+#include "stage/monster/kinds/monster_bed.h"
+#include "stage/monster/kinds/monster_carpet.h"
+#include "stage/monster/kinds/monster_dracula.h"
+#include "stage/monster/kinds/monster_huggy_wuggy.h"
+#include "stage/monster/kinds/monster_impostor.h"
+#include "stage/monster/kinds/monster_pool.h"
+#include "stage/monster/kinds/monster_ring.h"
+
+namespace dusk {
+
+void RegisterMonsterKindComponents(engine::ComponentRegistry& registry) {
+  registry.Register<MonsterAnimationCallback>("MonsterAnimationCallback");
+  registry.Register<VisibleHalfSpace>("VisibleHalfSpace");
+  registry.Register<Monster_Bed>("Monster_Bed");
+  registry.Register<Monster_Carpet>("Monster_Carpet");
+  registry.Register<Monster_Pool>("Monster_Pool");
+  registry.Register<Monster_Ring>("Monster_Ring");
+  registry.Register<Monster_Dracula>("Monster_Dracula");
+  registry.Register<Monster_HuggyWuggy>("Monster_HuggyWuggy");
+  registry.Register<Monster_Impostor>("Monster_Impostor");
+}
+
+}  // namespace dusk

@@ -1,0 +1,172 @@
+// What single kinds do beyond their main attack: a bed hand that closes on a group, a coffin
+// whose lid and seizure cost a boss one point, a plush that strikes a survivor twice, tongues
+// that stab for one point and drop even the survivors, and what the figures and the carpet's
+// rolled-up bodies do when the hunt stops.
+#include <gtest/gtest.h>
+
+#include "kind_test_scene.h"
+#include "stage/monster/abduct_attacker.h"
+#include "stage/monster/kinds/kind_support.h"
+#include "stage/monster/kinds/monster_bed.h"
+#include "stage/monster/kinds/monster_carpet.h"
+#include "stage/monster/kinds/monster_dracula.h"
+#include "stage/monster/kinds/monster_huggy_wuggy.h"
+#include "stage/monster/kinds/monster_impostor.h"
+#include "stage/monster/kinds/monster_ring.h"
+#include "stage/monster/monster_weapon.h"
+#include "stage/visitor/visitor_body_controller.h"
+
+using namespace kindtest;
+using dusk::BodyStateType;
+using dusk::Monster;
+using dusk::Visitor;
+
+namespace {
+
+class KindDetails : public KindScene {};
+
+TEST_F(KindDetails, ABedHandThatReachesAGroupSeizesAllOfIt) {
+  Monster& bed = PlaceHunting(BED);
+  auto& kind = *bed.gameObject().GetComponent<dusk::Monster_Bed>();
+  // Three visitors shoulder to shoulder; the hand aims at one of them.
+  Visitor& a = StandingVisitor(Vec3(0, 0, 2));
+  Visitor& b = StandingVisitor(Vec3(0.2f, 0, 2.15f));
+  Visitor& c = StandingVisitor(Vec3(-0.2f, 0, 2.15f));
+  // Held together as in a doorway (the crowd would spread them out otherwise).
+  const Vec3 spots[3] = {a.transform().Position(), b.transform().Position(),
+                         c.transform().Position()};
+  ASSERT_TRUE(StepUntil(
+      [&] {
+        if (kind.VictimsInHand().empty()) {
+          int i = 0;
+          for (Visitor* v : {&a, &b, &c}) v->transform().SetPosition(spots[i++]);
+        }
+        return kind.VictimsInHand().size() == 3;
+      },
+      200));
+  ASSERT_TRUE(StepUntil([&] { return kind.IsInCooldown(); }, 200));
+  for (Visitor* v : {&a, &b, &c}) {
+    EXPECT_TRUE(WasKilled(*v));
+    EXPECT_FALSE(v->gameObject().ActiveSelf()) << "drawn under the bed";
+  }
+  EXPECT_EQ(kind.Hand()->LocalPosition(), Vec3(0, 0.15f, 0.2f)) << "back where it started";
+  EXPECT_TRUE(kind.VictimsInHand().empty());
+}
+
+TEST_F(KindDetails, ABedStoppedWithBodiesInItsHandLetsThemGo) {
+  Monster& bed = PlaceHunting(BED);
+  auto& kind = *bed.gameObject().GetComponent<dusk::Monster_Bed>();
+  Visitor& v = StandingVisitor(Vec3(0, 0, 2));
+  ASSERT_TRUE(StepUntil([&] { return v.transform().Parent() == kind.VictimsParent(); }, 200));
+  bed.gameObject().SetActive(false);
+  EXPECT_FALSE(v.gameObject().ActiveSelf());
+  EXPECT_EQ(v.transform().Parent(), nullptr) << "not kept inside the bed's hierarchy";
+}
+
+TEST_F(KindDetails, ACoffinLidAndItsSeizureCostABossOnePoint) {
+  Monster& coffin = PlaceHunting(DRACULA);
+  auto& kind = *coffin.gameObject().GetComponent<dusk::Monster_Dracula>();
+  // Beside the lid's hinge, where the swinging lid sweeps through.
+  Visitor& boss = StandingVisitor(Vec3(-1.3f, 0, 0), 0, "Visitor_Boss");
+  const int before = boss.HP()->Current();
+  ASSERT_GT(before, 1);
+  int lidHits = 0;
+  ASSERT_TRUE(StepUntil([&] { return kind.IsAttacking(); }, 100));
+  const int32_t guid = kind.AttackGuid();
+  EXPECT_EQ(kind.CoffinWeapon()->AttackGuid(), guid);
+  ASSERT_TRUE(StepUntil(
+      [&] {
+        if (boss.HP()->Current() < before) ++lidHits;
+        return kind.AttackObject()->ActiveSelf();
+      },
+      200));
+  EXPECT_GT(lidHits, 0) << "the lid struck before the figure came";
+  // The figure seizes it too, with the lid's identifier: still one point.
+  auto* figure =
+      coffin.gameObject().GetComponentInChildren<dusk::AbductAttackerAnimationCallback>(true);
+  ASSERT_NE(figure, nullptr);
+  int atSeizure = -1;
+  engine::rx::CompositeDisposable watch;
+  watch.Add(
+      figure->OnAttack().Subscribe([&](engine::rx::Unit) { atSeizure = boss.HP()->Current(); }));
+  ASSERT_TRUE(StepUntil([&] { return atSeizure >= 0; }, 300));
+  EXPECT_EQ(atSeizure, before - 1);
+  // The closing lid is a blow of its own.
+  ASSERT_TRUE(StepUntil([&] { return !kind.AttackObject()->ActiveSelf(); }, 300));
+  ASSERT_TRUE(StepUntil([&] { return !kind.CoffinWeapon()->IsAttackEnabled(); }, 300));
+  EXPECT_EQ(boss.HP()->Current(), before - 2);
+}
+
+TEST_F(KindDetails, APlushWithTwoBlowsAndOneSurvivorStrikesItTwice) {
+  Monster& plush = PlaceHunting(HUGGY_WUGGY, Vec3(0, 0, 0), 2);
+  auto& kind = *plush.gameObject().GetComponent<dusk::Monster_HuggyWuggy>();
+  Visitor& v = StandingVisitor(Vec3(1, 0, 1.5f), 20);
+  ASSERT_TRUE(StepUntil([&] { return kind.IsAttacking(); }, 100));
+  ASSERT_TRUE(StepUntil([&] { return !kind.IsAttacking(); }, 200));
+  EXPECT_EQ(v.HP()->Current(), 20 - 2 * plush.Stats().damage);
+  EXPECT_TRUE(v.IsTargetable());
+}
+
+TEST_F(KindDetails, APlushTurnsTowardsTheVictimItHasItsEyeOn) {
+  Monster& plush = PlaceHunting(HUGGY_WUGGY);
+  auto& kind = *plush.gameObject().GetComponent<dusk::Monster_HuggyWuggy>();
+  Visitor& v = StandingVisitor(Vec3(2, 0, 0), 20);
+  Step(40);
+  const Vec3 look = kind.LookAtPosition();
+  EXPECT_NEAR(look.x, v.transform().Position().x, 1e-3f);
+  EXPECT_NEAR(look.z, v.transform().Position().z, 1e-3f);
+  const Vec3 facing = plush.transform().Find("Visual")->Forward();
+  EXPECT_GT(facing.x, 0.95f) << "faces the victim on its right";
+}
+
+TEST_F(KindDetails, TonguesStabForOnePointAndDropEvenTheSurvivors) {
+  // The template's damage does not matter to a stab.
+  nlohmann::json j = TemplateJson(IMPOSTOR, 2);
+  visitortest::ComponentFields(j, "Monster")["stats"]["damage"] = 7;
+  UseTemplates({j});
+  Monster& impostor = PlaceHunting(IMPOSTOR, Vec3(0, 0, 0), 2);
+  auto& kind = *impostor.gameObject().GetComponent<dusk::Monster_Impostor>();
+  Visitor& a = StandingVisitor(Vec3(0.6f, 0, 2), 5);
+  Visitor& b = StandingVisitor(Vec3(-0.6f, 0, 2), 5);
+  ASSERT_TRUE(StepUntil([&] { return kind.IsAttacking(); }, 100));
+  EXPECT_EQ(kind.TonguePairCount(), 2u);
+  EXPECT_EQ(a.HP()->Current(), 4);
+  EXPECT_EQ(b.HP()->Current(), 4);
+  ASSERT_TRUE(StepUntil([&] { return !kind.IsAttacking(); }, 200));
+  EXPECT_EQ(a.Body()->BodyState(), BodyStateType::Ragdoll);
+  EXPECT_EQ(b.Body()->BodyState(), BodyStateType::Ragdoll);
+}
+
+TEST_F(KindDetails, AFigureStoppedMidSeizureStillCarriesItsCatchOff) {
+  Monster& ring = PlaceHunting(RING, Vec3(0, 1.5f, 0));
+  auto& kind = *ring.gameObject().GetComponent<dusk::Monster_Ring>();
+  Visitor& v = StandingVisitor(Vec3(0, 0, 2.5f));
+  ASSERT_TRUE(StepUntil([&] { return WasKilled(v); }, 300));
+  _manager.FinishHunting();
+  ASSERT_TRUE(StepUntil([&] { return !v.gameObject().ActiveSelf(); }, 200));
+  EXPECT_EQ(v.transform().Parent(), nullptr);
+  EXPECT_FALSE(kind.AttackObject()->ActiveSelf()) << "the figure went back into the screen";
+  EXPECT_TRUE(ring.IsInIdle());
+  // Shown in front of the screen only.
+  auto* halfSpace = kind.AttackObject()
+                        ->transform()
+                        .Find("Body")
+                        ->gameObject()
+                        .GetComponent<dusk::VisibleHalfSpace>();
+  ASSERT_NE(halfSpace, nullptr);
+  EXPECT_TRUE(halfSpace->IsVisible(ring.transform().Position() + Vec3(0, 0, 1)));
+  EXPECT_FALSE(halfSpace->IsVisible(ring.transform().Position() + Vec3(0, 0, -1)));
+  EXPECT_EQ(halfSpace->GetVector(dusk::VisibleHalfSpace::VISIBLE_VECTOR).w, 0.0f);
+}
+
+TEST_F(KindDetails, ACarpetAtCardLevelSixRollsUpFasterAndRestsLess) {
+  _levels.levels[CARPET] = 6;
+  Monster& carpet = PlaceHunting(CARPET);
+  auto& kind = *carpet.gameObject().GetComponent<dusk::Monster_Carpet>();
+  EXPECT_FLOAT_EQ(kind.Stats().speedMultiplier, 1.75f);
+  EXPECT_EQ(kind.Stats().damage, carpet.Stats().damage);
+  auto* animator = carpet.transform().Find("Visual")->gameObject().GetComponent<engine::Animator>();
+  EXPECT_FLOAT_EQ(animator->GetFloat("attackSpeed"), 1.75f);
+}
+
+}  // namespace
