@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
   if (settings.remoteConfigUrl.empty())
     if (const char* url = std::getenv("DUSK_REMOTE_CONFIG_URL")) settings.remoteConfigUrl = url;
   settings.appVersion = kAppVersion;
+  settings.waitForRemoteConfig = headless;
   gameRoot.Build(settings);
   gameRoot.Initialize();
   // A start that fails from here on still closes the saved data the ordinary way.
