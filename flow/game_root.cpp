@@ -85,6 +85,7 @@ void GameRoot::BindEssential(const Settings& settings) {
   _launcher = launcher.HandleAs<dusk::Launcher>();
   auto& loadingScreen = AddServiceObject<dusk::LoadingScreen>("LoadingScreen");
   _loadingScreen = loadingScreen.HandleAs<dusk::LoadingScreen>();
+  loadingScreen.BuildCover();
   // Created before the game flow's machine, so a load asked for in one frame completes early
   // in the next, ahead of the machine's own step.
   auto& sceneLoader = AddServiceObject<dusk::SceneLoader>("SceneLoader");

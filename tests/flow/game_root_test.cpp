@@ -86,12 +86,16 @@ TEST_F(PersistentRoot, RunsTheFlowOnRealScenesFromLaunchThroughTheMapAndARetry) 
   GameRoot& root = StartRoot();
   EXPECT_EQ(State(root), "Launching");
   EXPECT_TRUE(root.LoadingScreen()->IsShown());
+  // The cover is up from the launch until the first house plays.
+  ASSERT_NE(root.LoadingScreen()->Cover(), nullptr);
+  EXPECT_TRUE(root.LoadingScreen()->Cover()->Enabled());
 
   ASSERT_TRUE(RunUntilAnotherHouseStarted({}));
   FlowTestHouse* first = CurrentHouse();
   EXPECT_EQ(first->started, (std::vector<StageData>{{2, 1, true}}));
   EXPECT_EQ(State(root), "Playing");
   EXPECT_FALSE(root.LoadingScreen()->IsShown());
+  EXPECT_FALSE(root.LoadingScreen()->Cover()->Enabled());
 
   first->End(HouseEndType::Cancel);
   ASSERT_TRUE(RunUntilAnotherHouseStarted(first->GetHandle()));
