@@ -97,6 +97,9 @@ TEST_F(DuskSpine, AFirstRunPlaysTheTestHouseThroughItsPhasesAndGoesOnViaTheMap) 
       "[Launcher] Launch complete",
       "[GameState] Launching -> LoadingHouseScene",
       "[SceneLoader] House 1 loaded",
+      // The house's own root starts from StartHouse, not with the scene, and its play
+      // controller, initialised last, starts the house machine.
+      "[HouseSceneRoot] House 1 composed",
       "[House] Start -> HouseStart",
       "[GameState] LoadingHouseScene -> Playing",
       "[House] HouseStart -> Setup",
