@@ -58,6 +58,7 @@ void GameRoot::BindEssential(const Settings& settings) {
     sources.cacheFile = settings.dataDir / OrcaRemoteConfig::CACHE_FILE_NAME;
   sources.bundledDefaults = OrcaRemoteConfig::LoadBundledDefaults();
   sources.appVersion = settings.appVersion;
+  sources.waitForFetch = settings.waitForRemoteConfig;
   auto& serviceHost = AddServiceObject<OrcaManager>("OrcaManager");
   serviceHost.Setup(std::make_unique<OrcaRemoteConfig>(std::move(sources)));
   _serviceHost = serviceHost.HandleAs<OrcaManager>();
@@ -84,6 +85,7 @@ void GameRoot::BindEssential(const Settings& settings) {
   _launcher = launcher.HandleAs<dusk::Launcher>();
   auto& loadingScreen = AddServiceObject<dusk::LoadingScreen>("LoadingScreen");
   _loadingScreen = loadingScreen.HandleAs<dusk::LoadingScreen>();
+  loadingScreen.BuildCover();
   // Created before the game flow's machine, so a load asked for in one frame completes early
   // in the next, ahead of the machine's own step.
   auto& sceneLoader = AddServiceObject<dusk::SceneLoader>("SceneLoader");
@@ -95,6 +97,9 @@ void GameRoot::BindEssential(const Settings& settings) {
   });
 
   _houseClearStandIn = std::make_unique<ProgressRecordingHouseClear>(*_stageProgress);
+  // Persistent, so the persistent screen never holds a house service: each house's results
+  // plug themselves in and out.
+  _houseClearAdapter = std::make_unique<HouseClearControllerAdapter>();
 
   // The game-state group: the four states and their blackboard.
   _states = std::make_unique<GameStateGroup>(

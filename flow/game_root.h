@@ -37,6 +37,7 @@
 #include "services/orca_manager.h"
 #include "services/push_notification.h"
 #include "stage/currency/currency_system.h"
+#include "stage/result/result_screen_interfaces.h"
 
 namespace dusk {
 
@@ -61,6 +62,8 @@ class GameRoot final : public engine::Component {
     // Where the remote configuration is fetched from; empty: nowhere, the cached or bundled
     // values serve.
     std::string remoteConfigUrl;
+    // Wait for the fetch instead of going on without it: for runs on a virtual clock.
+    bool waitForRemoteConfig = false;
     std::string appVersion;
     LocalCalendar calendar = TodayInLocalCalendar;
   };
@@ -89,6 +92,8 @@ class GameRoot final : public engine::Component {
   const GameStateGroup* States() const { return _states.get(); }
   const GameContext& Context() const { return _context; }
   PrivacyPolicyPopUp* PrivacyPolicy() const { return _privacyPolicy.get(); }
+  // Where each house's results plug in for the persistent house-clear screen's buttons.
+  HouseClearControllerAdapter* HouseClearAdapter() const { return _houseClearAdapter.get(); }
 
   void OnDestroy() override;
 
@@ -122,6 +127,7 @@ class GameRoot final : public engine::Component {
   std::unique_ptr<OrcaPushNotification> _push;
   std::unique_ptr<PrivacyPolicyPopUp> _privacyPolicy;
   std::unique_ptr<ProgressRecordingHouseClear> _houseClearStandIn;
+  std::unique_ptr<HouseClearControllerAdapter> _houseClearAdapter;
   std::unique_ptr<GameStateGroup> _states;
   engine::Handle<dusk::Launcher> _launcher;
   engine::Handle<dusk::LoadingScreen> _loadingScreen;

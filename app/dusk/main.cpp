@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
   if (settings.remoteConfigUrl.empty())
     if (const char* url = std::getenv("DUSK_REMOTE_CONFIG_URL")) settings.remoteConfigUrl = url;
   settings.appVersion = kAppVersion;
+  settings.waitForRemoteConfig = headless;
   gameRoot.Build(settings);
   const bool houseShot = shooting && options.shot.house > 0;
   dusk::app::HouseScreenshot houseScreenshot(options.shot);

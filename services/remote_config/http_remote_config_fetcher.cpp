@@ -1,5 +1,7 @@
 #include <httplib.h>
 
+#include <chrono>
+
 #include "engine/core/format.h"
 #include "services/remote_config/remote_config_fetcher.h"
 #include "services/remote_config/remote_config_values.h"
@@ -18,6 +20,8 @@ RemoteConfigFetchResult Fetch(const std::string& origin, const std::string& targ
   client.set_follow_location(false);
   std::string body;
   bool tooLarge = false;
+  bool tooSlow = false;
+  const auto deadline = std::chrono::steady_clock::now() + limits.totalTimeout;
   httplib::Result response =
       client.Get(target.c_str(), httplib::Headers{{"Accept", "application/json"}},
                  [&](const char* data, size_t length) {
@@ -26,11 +30,20 @@ RemoteConfigFetchResult Fetch(const std::string& origin, const std::string& targ
                      tooLarge = true;
                      return false;
                    }
+                   if (std::chrono::steady_clock::now() > deadline) {
+                     tooSlow = true;
+                     return false;
+                   }
                    body.append(data, length);
                    return true;
                  });
   if (tooLarge) {
     result.error = engine::Format("the answer is larger than {0} bytes", MAX_REMOTE_CONFIG_BYTES);
+    return result;
+  }
+  if (tooSlow) {
+    result.error = engine::Format("the answer took longer than {0} ms",
+                                  static_cast<long long>(limits.totalTimeout.count()));
     return result;
   }
   if (!response) {

@@ -32,6 +32,7 @@ const char* Named(OrcaRemoteConfig::Source source) {
 OrcaRemoteConfig::OrcaRemoteConfig(Sources sources) : _sources(std::move(sources)) {
   if (!_sources.bundledDefaults.is_object()) _sources.bundledDefaults = nlohmann::json::object();
   // The fields start as set on the component: the bundled values.
+  _values.SetFallbacks(_sources.bundledDefaults);
   RemoteConfigValues bundled;
   bundled.Activate(_sources.bundledDefaults);
   _fields = ReadRemoteConfigFields(bundled, _sources.appVersion);
@@ -75,6 +76,7 @@ void OrcaRemoteConfig::InitRemoteConfigValue() {
 
 void OrcaRemoteConfig::Tick() {
   if (!_fetching) return;
+  if (_sources.waitForFetch) _sources.fetcher->Wait();
   std::optional<RemoteConfigFetchResult> result = _sources.fetcher->Poll();
   if (!result) return;
   _fetching = false;

@@ -34,6 +34,10 @@ class OrcaRemoteConfig {
     std::filesystem::path cacheFile;                // empty: nothing is cached
     nlohmann::json bundledDefaults = nlohmann::json::object();
     std::string appVersion;
+    // Runs on a virtual clock finish thousands of frames before any answer could arrive;
+    // they wait for the fetch on their first tick instead, so a run with the same answer
+    // always launches on the same frame.
+    bool waitForFetch = false;
   };
 
   explicit OrcaRemoteConfig(Sources sources);
@@ -44,7 +48,8 @@ class OrcaRemoteConfig {
 
   // Registers the service's defaults and fetches. Once.
   void InitRemoteConfigValue();
-  // Takes up the end of a fetch. On the main thread, once per frame.
+  // Takes up the end of a fetch (waiting for it when the sources say so). On the main thread,
+  // once per frame.
   void Tick();
 
   // On-demand reads: the settled values, then the registered defaults, then false, 0, empty.

@@ -23,17 +23,22 @@ class IRemoteConfigFetcher {
   virtual void Start() = 0;
   // The result once the fetch has ended (once per Start), nothing while it runs.
   virtual std::optional<RemoteConfigFetchResult> Poll() = 0;
+  // Blocks until a fetch under way has ended; the fetcher's own time limits bound the wait.
+  virtual void Wait() = 0;
   // The address without its path or query, which may carry keys: what the log may show.
   virtual std::string Origin() const = 0;
 };
 
-// GET over HTTP or HTTPS from a configured address, with bounded connection and read times
-// and a bounded answer size, so a bad server can neither hang nor flood the game.
+// GET over HTTP or HTTPS from a configured address, with bounded connection, read and total
+// times and a bounded answer size, so a bad server can neither hang nor flood the game.
 class HttpRemoteConfigFetcher final : public IRemoteConfigFetcher {
  public:
   struct Limits {
     std::chrono::milliseconds connectTimeout{3000};
     std::chrono::milliseconds readTimeout{3000};
+    // The whole answer: a server that trickles a byte at a time never trips the read time,
+    // and the launch waits on this fetch.
+    std::chrono::milliseconds totalTimeout{8000};
   };
 
   // `url` is http://host[:port][/path] or https://...; anything else fails every fetch with
@@ -45,6 +50,9 @@ class HttpRemoteConfigFetcher final : public IRemoteConfigFetcher {
 
   void Start() override;
   std::optional<RemoteConfigFetchResult> Poll() override;
+  void Wait() override {
+    if (_pending.valid()) _pending.wait();
+  }
   std::string Origin() const override { return _origin; }
 
   // Splits an address into origin ("http://host:port") and target ("/path?query").

@@ -21,12 +21,6 @@ std::string Shown(const nlohmann::json& value) {
   return text;
 }
 
-void ReportShape(std::string_view key, const nlohmann::json& value, const char* wanted,
-                 const char* readAs) {
-  engine::Log::Warning(engine::Format("[RemoteConfig] \"{0}\" is {1}, not {2}; read as {3}", key,
-                                      Shown(value), wanted, readAs));
-}
-
 std::string Trim(std::string_view text) {
   size_t begin = 0, end = text.size();
   while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
@@ -99,30 +93,50 @@ const nlohmann::json* RemoteConfigValues::Find(std::string_view key) const {
   return nullptr;
 }
 
-bool RemoteConfigValues::GetBoolean(std::string_view key) const {
+template <class T, class Parse>
+T RemoteConfigValues::Read(std::string_view key, Parse parse, const char* wanted, T empty,
+                           const char* emptyText) const {
   const nlohmann::json* value = Find(key);
-  if (!value) return false;
-  if (value->is_boolean()) return value->get<bool>();
-  if (value->is_number()) return value->get<double>() != 0.0;
-  if (value->is_string()) {
-    const std::string text = Lower(Trim(value->get<std::string>()));
-    if (text == "true" || text == "1" || text == "yes" || text == "on") return true;
-    if (text == "false" || text == "0" || text == "no" || text == "off" || text.empty())
-      return false;
-  }
-  ReportShape(key, *value, "true or false", "false");
-  return false;
+  if (!value) return empty;
+  if (std::optional<T> read = parse(*value)) return std::move(*read);
+  if (auto it = _fallbacks.find(key); it != _fallbacks.end() && !it->is_null())
+    if (std::optional<T> kept = parse(*it)) {
+      engine::Log::Warning(
+          engine::Format("[RemoteConfig] \"{0}\" is {1}, not {2}; the game's own value {3} is kept",
+                         key, Shown(*value), wanted, Shown(*it)));
+      return std::move(*kept);
+    }
+  engine::Log::Warning(engine::Format("[RemoteConfig] \"{0}\" is {1}, not {2}; read as {3}", key,
+                                      Shown(*value), wanted, emptyText));
+  return empty;
+}
+
+void RemoteConfigValues::SetFallbacks(nlohmann::json fallbacks) {
+  _fallbacks = fallbacks.is_object() ? std::move(fallbacks) : nlohmann::json::object();
+}
+
+bool RemoteConfigValues::GetBoolean(std::string_view key) const {
+  const auto parse = [](const nlohmann::json& value) -> std::optional<bool> {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0.0;
+    if (value.is_string()) {
+      const std::string text = Lower(Trim(value.get<std::string>()));
+      if (text == "true" || text == "1" || text == "yes" || text == "on") return true;
+      if (text == "false" || text == "0" || text == "no" || text == "off" || text.empty())
+        return false;
+    }
+    return std::nullopt;
+  };
+  return Read<bool>(key, parse, "true or false", false, "false");
 }
 
 double RemoteConfigValues::GetDouble(std::string_view key) const {
-  const nlohmann::json* value = Find(key);
-  if (!value) return 0.0;
-  std::optional<double> number = NumberOf(*value);
-  if (!number || !std::isfinite(*number)) {
-    ReportShape(key, *value, "a number", "0");
-    return 0.0;
-  }
-  return *number;
+  const auto parse = [](const nlohmann::json& value) -> std::optional<double> {
+    std::optional<double> number = NumberOf(value);
+    if (!number || !std::isfinite(*number)) return std::nullopt;
+    return number;
+  };
+  return Read<double>(key, parse, "a number", 0.0, "0");
 }
 
 int32_t RemoteConfigValues::GetInt(std::string_view key) const {
@@ -139,45 +153,41 @@ std::string RemoteConfigValues::GetString(std::string_view key) const {
 }
 
 std::vector<std::string> RemoteConfigValues::GetStringList(std::string_view key) const {
-  const nlohmann::json* value = Find(key);
-  if (!value) return {};
-  const nlohmann::json list = Unwrapped(*value);
-  if (!list.is_array()) {
-    ReportShape(key, *value, "a list of texts", "an empty list");
-    return {};
-  }
-  std::vector<std::string> texts;
-  texts.reserve(list.size());
-  for (const nlohmann::json& element : list) texts.push_back(TextOf(element));
-  return texts;
+  const auto parse = [](const nlohmann::json& value) -> std::optional<std::vector<std::string>> {
+    const nlohmann::json list = Unwrapped(value);
+    if (!list.is_array()) return std::nullopt;
+    std::vector<std::string> texts;
+    texts.reserve(list.size());
+    for (const nlohmann::json& element : list) texts.push_back(TextOf(element));
+    return texts;
+  };
+  return Read<std::vector<std::string>>(key, parse, "a list of texts", {}, "an empty list");
 }
 
 AdUnitData RemoteConfigValues::GetAdUnit(std::string_view key) const {
-  AdUnitData units;
-  const nlohmann::json* value = Find(key);
-  if (!value) return units;
-  const nlohmann::json object = Unwrapped(*value);
-  if (!object.is_object()) {
-    ReportShape(key, *value, "an object of ad unit ids", "no units");
+  const auto parse = [](const nlohmann::json& value) -> std::optional<AdUnitData> {
+    const nlohmann::json object = Unwrapped(value);
+    if (!object.is_object()) return std::nullopt;
+    AdUnitData units;
+    const auto field = [&](const char* name, std::string& out) {
+      auto it = object.find(name);
+      if (it != object.end() && !it->is_null()) out = TextOf(*it);
+    };
+    field("AOS_BA_TEST", units.AOS_BA_TEST);
+    field("AOS_IS_TEST", units.AOS_IS_TEST);
+    field("AOS_RV_TEST", units.AOS_RV_TEST);
+    field("AOS_BA", units.AOS_BA);
+    field("AOS_IS", units.AOS_IS);
+    field("AOS_RV", units.AOS_RV);
+    field("IOS_BA_TEST", units.IOS_BA_TEST);
+    field("IOS_IS_TEST", units.IOS_IS_TEST);
+    field("IOS_RV_TEST", units.IOS_RV_TEST);
+    field("IOS_BA", units.IOS_BA);
+    field("IOS_IS", units.IOS_IS);
+    field("IOS_RV", units.IOS_RV);
     return units;
-  }
-  const auto field = [&](const char* name, std::string& out) {
-    auto it = object.find(name);
-    if (it != object.end() && !it->is_null()) out = TextOf(*it);
   };
-  field("AOS_BA_TEST", units.AOS_BA_TEST);
-  field("AOS_IS_TEST", units.AOS_IS_TEST);
-  field("AOS_RV_TEST", units.AOS_RV_TEST);
-  field("AOS_BA", units.AOS_BA);
-  field("AOS_IS", units.AOS_IS);
-  field("AOS_RV", units.AOS_RV);
-  field("IOS_BA_TEST", units.IOS_BA_TEST);
-  field("IOS_IS_TEST", units.IOS_IS_TEST);
-  field("IOS_RV_TEST", units.IOS_RV_TEST);
-  field("IOS_BA", units.IOS_BA);
-  field("IOS_IS", units.IOS_IS);
-  field("IOS_RV", units.IOS_RV);
-  return units;
+  return Read<AdUnitData>(key, parse, "an object of ad unit ids", {}, "no units");
 }
 
 RemoteConfigFields ReadRemoteConfigFields(const RemoteConfigValues& values,

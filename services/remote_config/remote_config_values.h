@@ -3,8 +3,10 @@
 // of keys; like the configuration services the game has shipped on, a value may come as its
 // own JSON type or as text ("true", "12", "[\"a\"]"), and both read the same.
 //
-// A value of the wrong shape is reported once per read with its key and reads as the
-// default of its type (false, 0, empty), exactly as a key that was never delivered.
+// A value of the wrong shape is reported once per read with its key. It falls back to the
+// game's own value for the key (the bundled one) when there is one of the right shape, so a
+// typo on the server cannot turn a pacing interval into 0; otherwise it reads as the default
+// of its type (false, 0, empty), exactly as a key that was never delivered.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -53,6 +55,8 @@ class RemoteConfigValues {
  public:
   // The service's registered defaults: what a key reads as when no fetched value has it.
   void SetDefaults(nlohmann::json defaults);
+  // The values a delivered value of the wrong shape falls back to: the bundled ones.
+  void SetFallbacks(nlohmann::json fallbacks);
   // Replaces the fetched values as a whole; `values` must be an object.
   void Activate(nlohmann::json values);
   bool HasActivatedValues() const { return !_values.is_null(); }
@@ -70,8 +74,14 @@ class RemoteConfigValues {
 
  private:
   const nlohmann::json* Find(std::string_view key) const;
+  // The value under `key` read by `parse`; when it has the wrong shape, the fallback's value
+  // read the same way, else `empty`. Reported either way.
+  template <class T, class Parse>
+  T Read(std::string_view key, Parse parse, const char* wanted, T empty,
+         const char* emptyText) const;
 
   nlohmann::json _defaults = nlohmann::json::object();
+  nlohmann::json _fallbacks = nlohmann::json::object();
   nlohmann::json _values;  // null until a set of values was activated
 };
 

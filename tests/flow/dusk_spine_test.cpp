@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,12 +38,13 @@ class DuskSpine : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(_dir); }
 
-  RunResult Run(int frames) {
+  RunResult Run(int frames, const std::string& extraArgs = "") {
     const fs::path logFile = _dir / "stderr.log";
     // The source tree's content, wherever the build folder lies.
     std::string cmd = "DUSK_RESOURCES='" + std::string(DUSK_SOURCE_DIR) + "/resources' " +
                       DUSK_GAME_PATH + " --headless --frames " + std::to_string(frames) +
-                      " --data-dir '" + (_dir / "data").string() + "' 2>'" + logFile.string() + "'";
+                      " --data-dir '" + (_dir / "data").string() + "' " + extraArgs + " 2>'" +
+                      logFile.string() + "'";
     RunResult r;
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return r;
@@ -95,6 +97,9 @@ TEST_F(DuskSpine, AFirstRunPlaysTheTestHouseThroughItsPhasesAndGoesOnViaTheMap) 
       "[Launcher] Launch complete",
       "[GameState] Launching -> LoadingHouseScene",
       "[SceneLoader] House 1 loaded",
+      // The house's own root starts from StartHouse, not with the scene, and its play
+      // controller, initialised last, starts the house machine.
+      "[HouseSceneRoot] House 1 composed",
       "[House] Start -> HouseStart",
       "[GameState] LoadingHouseScene -> Playing",
       "[House] HouseStart -> Setup",
@@ -152,6 +157,30 @@ TEST_F(DuskSpine, ASecondRunAsksNoConsentAndCountsFromTheFirstDay) {
   engine::StoreDatabase store(_dir / "data");
   EXPECT_EQ(store.KeyValues().GetInt("pp_accepted", 0), 1);
   EXPECT_EQ(store.KeyValues().GetInt("is_first_launch", 1), 0);
+}
+
+TEST_F(DuskSpine, ABrokenRemoteConfigurationIsReportedAndTheGamePlaysOnItsOwnValues) {
+  // Nobody listens on port 1, and the last good copy is damaged.
+  fs::create_directories(_dir / "data");
+  std::ofstream(_dir / "data" / "remote_config.json") << "{\"INTERSTITIAL_FIRST_SHOW_HOUSE\": ";
+  RunResult r = Run(3000, "--remote-config http://127.0.0.1:1/config");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  std::ifstream bundledFile(fs::path(DUSK_SOURCE_DIR) / "resources" /
+                            "remote_config_defaults.json");
+  const int bundledHouse =
+      nlohmann::json::parse(bundledFile).at("INTERSTITIAL_FIRST_SHOW_HOUSE").get<int>();
+  EXPECT_EQ(MissingInOrder(r.log,
+                           {"[RemoteConfig] Fetch encountered an error. http://127.0.0.1:1",
+                            "[RemoteConfig] The cached configuration remote_config.json is damaged",
+                            "[RemoteConfig] Values from the bundled defaults",
+                            "[Launcher] Launch complete; interstitials from house " +
+                                std::to_string(bundledHouse),
+                            "[GameState] House 1 ended: Clear"}),
+            "");
+  // Nothing bad is ever kept as the good copy.
+  std::ifstream cached(_dir / "data" / "remote_config.json");
+  std::string text((std::istreambuf_iterator<char>(cached)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "{\"INTERSTITIAL_FIRST_SHOW_HOUSE\": ");
 }
 
 }  // namespace

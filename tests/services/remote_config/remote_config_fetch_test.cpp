@@ -44,6 +44,14 @@ class LoopbackServer {
       }
       res.set_content(body, "application/json");
     });
+    // A configuration that never finishes: one byte every 20 ms, for as long as anyone reads.
+    _server.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/json",
+                                       [](size_t offset, httplib::DataSink& sink) {
+                                         std::this_thread::sleep_for(20ms);
+                                         return offset < 100000 && sink.write(" ", 1);
+                                       });
+    });
     _port = _server.bind_to_any_port("127.0.0.1");
     _thread = std::thread([this] { _server.listen_after_bind(); });
     _watchdog = std::thread([this] {
@@ -67,7 +75,9 @@ class LoopbackServer {
     _body = std::move(body);
     status = code;
   }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/config"; }
+  std::string Url(const char* path = "/config") const {
+    return "http://127.0.0.1:" + std::to_string(_port) + path;
+  }
   int Port() const { return _port; }
 
   std::atomic<int> requests{0};
@@ -102,7 +112,7 @@ class RemoteConfigFetch : public ::testing::Test {
     OrcaRemoteConfig::Sources sources;
     if (!url.empty())
       sources.fetcher = std::make_unique<HttpRemoteConfigFetcher>(
-          url, HttpRemoteConfigFetcher::Limits{1000ms, 1000ms});
+          url, HttpRemoteConfigFetcher::Limits{1000ms, 1000ms, 5000ms});
     sources.cacheFile = CacheFile();
     sources.bundledDefaults = {{"INTERSTITIAL_FIRST_SHOW_HOUSE", 4},
                                {"INTERSTITIAL_AD_TIME_INTERVAL", 30}};
@@ -228,6 +238,39 @@ TEST_F(RemoteConfigFetch, NoServerOrNoAddressStillSettles) {
   EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, "must start with http:// or https://"));
   EXPECT_EQ(_server.requests.load(), 0);
   EXPECT_NE(port, 1);
+}
+
+TEST_F(RemoteConfigFetch, ARunOnAVirtualClockTakesTheAnswerOnItsFirstTick) {
+  _server.Answer(R"({"INTERSTITIAL_FIRST_SHOW_HOUSE": 8})");
+  for (bool broken : {false, true}) {
+    SCOPED_TRACE(broken);
+    if (broken) _server.Answer("{", 200);
+    OrcaRemoteConfig::Sources sources;
+    sources.fetcher = std::make_unique<HttpRemoteConfigFetcher>(_server.Url());
+    sources.bundledDefaults = {{"INTERSTITIAL_FIRST_SHOW_HOUSE", 4}};
+    sources.waitForFetch = true;
+    OrcaRemoteConfig config(std::move(sources));
+    config.InitRemoteConfigValue();
+    config.Tick();
+    ASSERT_TRUE(config.IsReady());
+    EXPECT_EQ(config.ActiveSource(),
+              broken ? OrcaRemoteConfig::Source::Bundled : OrcaRemoteConfig::Source::Fetched);
+    EXPECT_EQ(config.GetIntValue(remote_config_keys::INTERSTITIAL_FIRST_SHOW_HOUSE),
+              broken ? 4 : 8);
+  }
+}
+
+TEST_F(RemoteConfigFetch, AnAnswerThatNeverEndsIsCutOffAndTheDefaultsServe) {
+  OrcaRemoteConfig::Sources sources;
+  sources.fetcher = std::make_unique<HttpRemoteConfigFetcher>(
+      _server.Url("/trickle"), HttpRemoteConfigFetcher::Limits{1000ms, 1000ms, 200ms});
+  sources.bundledDefaults = {{"INTERSTITIAL_FIRST_SHOW_HOUSE", 4}};
+  OrcaRemoteConfig config(std::move(sources));
+  config.InitRemoteConfigValue();
+  ASSERT_TRUE(Settle(config));
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, "took longer than 200 ms"));
+  EXPECT_EQ(config.ActiveSource(), OrcaRemoteConfig::Source::Bundled);
+  EXPECT_EQ(config.GetIntValue(remote_config_keys::INTERSTITIAL_FIRST_SHOW_HOUSE), 4);
 }
 
 TEST_F(RemoteConfigFetch, TheServiceHostIsInitialisedOnceTheConfigurationSettles) {

@@ -96,6 +96,30 @@ TEST(RemoteConfigValuesTest, ListsAndAdUnitsReadFromJsonOrFromTextHoldingJson) {
   EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "\"NOT_UNITS\" is [1]"));
 }
 
+TEST(RemoteConfigValuesTest, AValueOfTheWrongShapeKeepsTheGamesOwnValue) {
+  RemoteConfigValues values;
+  values.SetFallbacks(nlohmann::json::parse(R"({
+      "INTERVAL": 60, "SHOW": true, "IDS": ["d1"], "UNITS": {"AOS_RV": "rv"}, "BAD": "x"})"));
+  values.Activate(nlohmann::json::parse(R"({
+      "INTERVAL": "sixty", "SHOW": "sometimes", "IDS": "d2", "UNITS": 5, "BAD": "y",
+      "FREE": "z"})"));
+  engine::LogCapture log;
+  EXPECT_EQ(values.GetInt("INTERVAL"), 60);
+  EXPECT_TRUE(values.GetBoolean("SHOW"));
+  EXPECT_EQ(values.GetStringList("IDS"), std::vector<std::string>{"d1"});
+  EXPECT_EQ(values.GetAdUnit("UNITS").AOS_RV, "rv");
+  EXPECT_TRUE(
+      log.Contains(engine::LogLevel::Warning,
+                   "\"INTERVAL\" is \"sixty\", not a number; the game's own value 60 is kept"));
+  // Without a usable value of its own the key reads as its type's default.
+  EXPECT_EQ(values.GetInt("BAD"), 0);
+  EXPECT_EQ(values.GetInt("FREE"), 0);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "\"BAD\" is \"y\", not a number; read as 0"));
+  // A value of the right shape is the server's to give, also 0.
+  values.Activate({{"INTERVAL", 0}});
+  EXPECT_EQ(values.GetInt("INTERVAL"), 0);
+}
+
 TEST(RemoteConfigValuesTest, UndeliveredKeysReadAsFalseZeroOrEmptyAndOnlyTestModeHasADefault) {
   RemoteConfigValues values;
   values.SetDefaults({{remote_config_keys::TEST_AD_MODE, true}});
