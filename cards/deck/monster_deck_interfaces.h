@@ -11,7 +11,10 @@ namespace dusk {
 class IMonsterDeck {
  public:
   virtual ~IMonsterDeck() = default;
-  // Emits when a played card leaves no playable card: the deployment is over.
+  // Emits when a played card leaves no playable card, or leaves nothing in the hand to play:
+  // the deployment is over. A stream asked for while the wave's allowance is already spent,
+  // or nothing is left to play, emits at once, so a deployment can never wait for a card
+  // that cannot come.
   virtual engine::rx::Observable<engine::rx::Unit> OnEveryCardPlayed() const = 0;
   // Composes the house's deck and deals the first hand; an empty override means the
   // player's own collection.

@@ -30,6 +30,18 @@ void MonsterDeckV1::InitializeDeck(const std::vector<int>& /*overrideDeck*/) {
   if (_presenter) _presenter->SetCardStates(_states);
 }
 
+bool MonsterDeckV1::NothingLeftToPlay() const {
+  return _allowanceGiven && (LeftPlayableCount() <= 0 || !IsCardLeft());
+}
+
+engine::rx::Observable<engine::rx::Unit> MonsterDeckV1::OnEveryCardPlayed() const {
+  // As in the newer deck: a deployment never waits for a card that cannot come.
+  if (NothingLeftToPlay())
+    return engine::rx::Merge(engine::rx::Observable<engine::rx::Unit>::Return(engine::rx::Unit{}),
+                             _onEveryCardPlayed.AsObservable());
+  return _onEveryCardPlayed.AsObservable();
+}
+
 MonsterCardStateData* MonsterDeckV1::StateOf(int monsterId) {
   auto it =
       std::find_if(_states.begin(), _states.end(),
@@ -55,7 +67,7 @@ void MonsterDeckV1::UseCard(int cardId) {
   if (_presenter) _presenter->UpdateCardState(state);
   ShowLeftCount();
   EventBus::Broadcast(MonsterCardPlayed{.playableCountLeft = LeftPlayableCount()});
-  if (LeftPlayableCount() <= 0) _onEveryCardPlayed.OnNext(engine::rx::Unit{});
+  if (NothingLeftToPlay()) _onEveryCardPlayed.OnNext(engine::rx::Unit{});
 }
 
 void MonsterDeckV1::ReturnToDeck(int monsterId, int count) {
@@ -82,6 +94,7 @@ void MonsterDeckV1::AddPlayableCardCount(int count) {
 
 void MonsterDeckV1::SetMaxPlayableCount(int count) {
   _playableCountMax = count;
+  _allowanceGiven = true;
   ShowLeftCount();
 }
 

@@ -36,9 +36,7 @@ class MonsterDeckV1 final : public IMonsterDeck {
   // Both must outlive the deck; `presenter` may be null (no hand view).
   MonsterDeckV1(const MonsterCardSystem& cardSystem, IMonsterDeckV1Presenter* presenter);
 
-  engine::rx::Observable<engine::rx::Unit> OnEveryCardPlayed() const override {
-    return _onEveryCardPlayed.AsObservable();
-  }
+  engine::rx::Observable<engine::rx::Unit> OnEveryCardPlayed() const override;
   // The override list is not used: this deck always deals the player's collection.
   void InitializeDeck(const std::vector<int>& overrideDeck) override;
   void AcquireCard(int monsterId, int count) override;
@@ -51,6 +49,8 @@ class MonsterDeckV1 final : public IMonsterDeck {
   bool IsCardLeft() const override;
 
   int LeftPlayableCount() const { return _playableCountMax - _playedCount; }
+  // The wave's deployment cannot go on: its allowance is spent, or no card is left.
+  bool NothingLeftToPlay() const;
   const std::vector<MonsterCardStateData>& CardStates() const { return _states; }
 
  private:
@@ -66,6 +66,7 @@ class MonsterDeckV1 final : public IMonsterDeck {
   std::vector<int> _composedCounts;
   int _playableCountMax = 0;
   int _playedCount = 0;
+  bool _allowanceGiven = false;
 };
 
 }  // namespace dusk

@@ -36,6 +36,19 @@ MonsterDeckV2::MonsterDeckV2(const MonsterCardSystem& cardSystem, ICardDrawProvi
 
 MonsterDeckV2::~MonsterDeckV2() { Dispose(); }
 
+bool MonsterDeckV2::NothingLeftToPlay() const {
+  return _allowanceGiven && (LeftPlayableCount() <= 0 || _hand.empty());
+}
+
+engine::rx::Observable<engine::rx::Unit> MonsterDeckV2::OnEveryCardPlayed() const {
+  // A deployment that opens with nothing to play would otherwise wait forever: the player
+  // cannot start the hunt by hand.
+  if (NothingLeftToPlay())
+    return engine::rx::Merge(engine::rx::Observable<engine::rx::Unit>::Return(engine::rx::Unit{}),
+                             _onEveryCardPlayed.AsObservable());
+  return _onEveryCardPlayed.AsObservable();
+}
+
 void MonsterDeckV2::Dispose() { _levelUpSubscription.Clear(); }
 
 MonsterDeckV2::Card& MonsterDeckV2::AddCard(int monsterId, int level, int power) {
@@ -165,7 +178,11 @@ void MonsterDeckV2::UseCard(int cardId) {
     _presenter->SetMonsterLeftCount(LeftPlayableCount());
   }
   EventBus::Broadcast(MonsterCardPlayed{.playableCountLeft = LeftPlayableCount()});
-  if (LeftPlayableCount() <= 0) _onEveryCardPlayed.OnNext(engine::rx::Unit{});
+  if (LeftPlayableCount() > 0 && _hand.empty())
+    Log::Info(Format("{0} The last card was played with {1} of the allowance left; the "
+                     "deployment ends with what is placed.",
+                     kTag, LeftPlayableCount()));
+  if (NothingLeftToPlay()) _onEveryCardPlayed.OnNext(engine::rx::Unit{});
 }
 
 void MonsterDeckV2::ReturnToDeck(int monsterId, int count) {
@@ -192,6 +209,7 @@ void MonsterDeckV2::AddPlayableCardCount(int /*count*/) {
 
 void MonsterDeckV2::SetMaxPlayableCount(int count) {
   _playableCountMax = count;
+  _allowanceGiven = true;
   if (_presenter) _presenter->SetMonsterLeftCount(LeftPlayableCount());
 }
 

@@ -35,9 +35,7 @@ class MonsterDeckV2 final : public IMonsterDeck {
   MonsterDeckV2& operator=(const MonsterDeckV2&) = delete;
 
   // IMonsterDeck
-  engine::rx::Observable<engine::rx::Unit> OnEveryCardPlayed() const override {
-    return _onEveryCardPlayed.AsObservable();
-  }
+  engine::rx::Observable<engine::rx::Unit> OnEveryCardPlayed() const override;
   void InitializeDeck(const std::vector<int>& overrideDeck) override;
   void AcquireCard(int monsterId, int count) override;
   void ReturnToDeck(int monsterId, int count) override;
@@ -53,6 +51,8 @@ class MonsterDeckV2 final : public IMonsterDeck {
   void Dispose();
 
   int LeftPlayableCount() const { return _playableCountMax - static_cast<int>(_usedCards.size()); }
+  // The wave's deployment cannot go on: its allowance is spent, or the hand is empty.
+  bool NothingLeftToPlay() const;
   int CardDrawCount() const { return _cardDrawCount; }
   const std::vector<Card*>& Hand() const { return _hand; }
   const std::vector<Card*>& DrawPile() const { return _deck; }
@@ -82,6 +82,8 @@ class MonsterDeckV2 final : public IMonsterDeck {
   std::vector<Card*> _usedCards;
   engine::rx::CompositeDisposable _levelUpSubscription;
   bool _isInitialized = false;
+  // Set by the first allowance: before it, nothing has been asked of the player yet.
+  bool _allowanceGiven = false;
   // Two new hands within one frame must still get different seeds.
   uint64_t _reseedCount = 0;
 };

@@ -59,6 +59,16 @@ TEST(MonsterDeckV1, PlaysSpareCardsAgainstTheAllowanceAndTakesThemBack) {
   // The replayed house has every card it was composed with again.
   EXPECT_EQ(deck.CardStates()[0].CardCount, 2);
   EXPECT_EQ(deck.CardStates()[2].CardCount, 1);
+  // Once the kinds' spare cards are all played, the deployment ends, allowance or not.
+  deck.SetMaxPlayableCount(5);
+  for (int id : {0, 0, 2}) deck.UseCard(id);
+  EXPECT_FALSE(deck.IsCardLeft());
+  EXPECT_EQ(deck.LeftPlayableCount(), 2);
+  EXPECT_EQ(everyCardPlayed, 2);
+  int opened = 0;
+  engine::rx::AddTo(deck.OnEveryCardPlayed().Subscribe([&](engine::rx::Unit) { ++opened; }),
+                    subs);
+  EXPECT_EQ(opened, 1);
 }
 
 }  // namespace

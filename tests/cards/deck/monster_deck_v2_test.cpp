@@ -172,9 +172,45 @@ TEST_F(DeckTest, TheAllowanceRunsOutOnTheRightCardAndCountsAcrossWaves) {
   deck.SetMaxPlayableCount(5);
   EXPECT_EQ(view.Take(), (std::vector<std::string>{"SetMonsterLeftCount(3)"}));
   deck.UseCard(2);
-  deck.UseCard(3);
   EXPECT_EQ(everyCardPlayed, 1);
-  EXPECT_EQ(deck.LeftPlayableCount(), 1);
+  EXPECT_EQ(deck.LeftPlayableCount(), 2);
+}
+
+TEST_F(DeckTest, ADeploymentNeverWaitsForACardThatCannotCome) {
+  // Asked for before any allowance, the stream waits.
+  int early = 0;
+  engine::rx::AddTo(deck.OnEveryCardPlayed().Subscribe([&](engine::rx::Unit) { ++early; }), subs);
+  deck.InitializeDeck({});
+  EXPECT_EQ(early, 0);
+
+  // Four cards in the house and six allowed: the last card in the hand ends the deployment.
+  deck.SetMaxPlayableCount(6);
+  for (int id : {0, 1, 2}) deck.UseCard(id);
+  EXPECT_EQ(everyCardPlayed, 0);
+  deck.UseCard(3);
+  EXPECT_FALSE(deck.IsCardLeft());
+  EXPECT_EQ(deck.LeftPlayableCount(), 2);
+  EXPECT_EQ(everyCardPlayed, 1);
+
+  // The next wave opens with an empty hand: its deployment is told at once, and only once.
+  deck.SetMaxPlayableCount(8);
+  int nextWave = 0;
+  engine::rx::AddTo(
+      deck.OnEveryCardPlayed().Subscribe([&](engine::rx::Unit) { ++nextWave; }), subs);
+  EXPECT_EQ(nextWave, 1);
+
+  // A wave whose allowance is already spent opens the same way, with cards still in hand.
+  deck.ReturnToDeck(1101, 2);
+  ASSERT_TRUE(deck.IsCardLeft());
+  deck.SetMaxPlayableCount(2);
+  int spent = 0;
+  engine::rx::AddTo(deck.OnEveryCardPlayed().Subscribe([&](engine::rx::Unit) { ++spent; }), subs);
+  EXPECT_EQ(spent, 1);
+  // Cards back in hand and room in the allowance: the next deployment waits again.
+  deck.SetMaxPlayableCount(4);
+  int waits = 0;
+  engine::rx::AddTo(deck.OnEveryCardPlayed().Subscribe([&](engine::rx::Unit) { ++waits; }), subs);
+  EXPECT_EQ(waits, 0);
 }
 
 TEST_F(DeckTest, ARemovedMonsterGivesItsOldestCardsBack) {
