@@ -47,6 +47,7 @@ TEST_F(ChestLives, BrokenChestsWaitHiddenUntilTheirLookIsLost) {
   }
   EXPECT_EQ(_chest->CurrentLife(), -1);
   EXPECT_EQ(_chest->CurrentLook(), nullptr);
+  EXPECT_EQ(ShownLooks(), 0) << "no look until the house life sets one";
 }
 
 struct LifeCase {
