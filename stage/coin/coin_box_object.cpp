@@ -11,6 +11,10 @@ namespace dusk {
 
 void CoinBoxObject::Awake() {
   engine::rx::AddTo(_onCoinArrived.Subscribe([this] { OnArrival(); }), gameObject());
+  // No look until the house life says how many lives there are: an authored look left
+  // showing would stand for lives the house may not have.
+  for (const engine::Handle<engine::GameObject>& look : chestObjects)
+    if (engine::GameObject* l = look.Get()) l->SetActive(false);
 }
 
 engine::GameObject* CoinBoxObject::CurrentLook() const {

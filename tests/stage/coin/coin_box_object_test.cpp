@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/physics/physics_world.h"
 #include "engine/core/scene.h"
 #include "engine/resources/template.h"
 #include "tests/stage/coin/coin_test_scene.h"
@@ -47,6 +49,7 @@ TEST_F(ChestLives, BrokenChestsWaitHiddenUntilTheirLookIsLost) {
   }
   EXPECT_EQ(_chest->CurrentLife(), -1);
   EXPECT_EQ(_chest->CurrentLook(), nullptr);
+  EXPECT_EQ(ShownLooks(), 0) << "no look until the house life sets one";
 }
 
 struct LifeCase {
@@ -154,6 +157,31 @@ TEST(HouseTestChest, TheTestHouseHasAWorkingChestNearItsExit) {
   for (const auto& part : broken->parts) EXPECT_GT(part.Get()->Velocity().y, 0.0f);
   const Vec3 exit = scene.Find("HouseRoot/Exit")->transform().Position();
   EXPECT_LT(glm::length(chest->transform().Position() - exit), 5.0f);
+}
+
+// The floors of the test house are road, so coins scatter over them, never past the walls.
+TEST(HouseTestChest, CoinsInTheTestHouseLandOnItsRoad) {
+  engine::Engine e;
+  dusk::RegisterStageComponents(engine::ComponentRegistry::Global());
+  engine::Scene& scene = e.CreateScene("House_Test");
+  ASSERT_TRUE(engine::LoadSceneContent(scene, "House_Test"));
+  auto* chest = scene.FindObjectOfType<dusk::CoinBoxObject>(true);
+  ASSERT_NE(chest, nullptr);
+  dusk::CoinDropManager coins(*chest);
+  coins.Initialize();
+  engine::Random::InitState(3);
+  // In the middle of each room and of the corridor, where most of the road is near.
+  for (const Vec3& at : {Vec3(1, 0, 0), Vec3(6, 0, 0), Vec3(11, 0, 0)})
+    coins.DropCoinsForKill(100, /*isBoss=*/false, at);
+  e.RunSeconds(1.0);
+  ASSERT_EQ(coins.Drops().size(), 30u);
+  engine::PhysicsWorld& physics = e.Service<engine::PhysicsWorld>();
+  const engine::LayerMask road = engine::LayerMask::GetMask({"Road"});
+  for (const auto& h : coins.Drops()) {
+    const Vec3 p = h.Get()->transform().Position();
+    EXPECT_TRUE(physics.Raycast(p + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), 1.0f, road, nullptr))
+        << "a coin at (" << p.x << ", " << p.z << ") lies off the road";
+  }
 }
 
 }  // namespace

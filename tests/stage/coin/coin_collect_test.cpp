@@ -2,6 +2,7 @@
 // lid opens and closes around them, and the collector reports when all is over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "tests/stage/coin/coin_test_scene.h"
@@ -50,6 +51,7 @@ TEST_F(CoinCollect, SevenCoinsLandOneAfterAnotherAndTheLidClosesWhenAllAreIn) {
   std::vector<std::optional<double>> arrived(coins.size());
   std::optional<double> takeOff;
   std::optional<double> closedAt;
+  float highest = 0;
   while (Now() - start < 2.5) {
     Step();
     if (!takeOff && coins[0]->IsFlying()) takeOff = Now() - start;
@@ -57,6 +59,7 @@ TEST_F(CoinCollect, SevenCoinsLandOneAfterAnotherAndTheLidClosesWhenAllAreIn) {
       if (!arrived[i] && glm::length(coins[i]->transform().Position() - chest) < 1e-3f)
         arrived[i] = Now() - start;
     if (takeOff && !closedAt && !LidOpen()) closedAt = Now() - start;
+    for (dusk::CoinDrop* coin : coins) highest = std::max(highest, coin->transform().Position().y);
   }
   // Times are seen a frame (0.02 s) late at most, as each wait ends in the first frame past it.
   constexpr double kFrame = 0.021;
@@ -74,9 +77,29 @@ TEST_F(CoinCollect, SevenCoinsLandOneAfterAnotherAndTheLidClosesWhenAllAreIn) {
   EXPECT_NEAR(*collectedAt - start - *closedAt, 0.5, kFrame);
   // Every landing bounced the chest (they are 0.05 s apart) and rang; every coin went home.
   EXPECT_EQ(_chest->BounceCount(), 7);
+  EXPECT_GT(highest, 4.5f) << "each coin arcs up through a point 5 above the way to the chest";
   EXPECT_EQ(SoundCount(kCoinGetSfx), 7);
   EXPECT_EQ(Manager().PooledCount(), 30u);
   for (dusk::CoinDrop* coin : coins) EXPECT_FALSE(coin->gameObject().ActiveSelf());
+}
+
+// The flight is part of the game: with the speed buff's time scale it is over sooner.
+TEST_F(CoinCollect, TheFlightRunsOnGameTime) {
+  Scatter(3);
+  _engine.SetTimeScale(1.65f);
+  const double start = Now();
+  const double realStart = _engine.Time().unscaledTime;
+  std::optional<double> realEnd;
+  _subscriptions.Add(Manager().OnEveryCoinCollected().Subscribe(
+      [this, &realEnd] { realEnd = _engine.Time().unscaledTime; }));
+  Manager().CollectEveryCoin(0, 30);
+  StepSeconds(3.0);
+  ASSERT_TRUE(collectedAt && realEnd);
+  // 0.3 open, 0.5 + 3 x 0.35 / 3 + 0.2 flying, 0.5 closing: 1.85 s of game time, each of
+  // the three waits ending up to a frame late.
+  constexpr double kLate = 3 * 0.02 + 1e-3;
+  EXPECT_NEAR(*collectedAt - start, 1.85, kLate * 1.65);
+  EXPECT_NEAR(*realEnd - realStart, 1.85 / 1.65, kLate);
 }
 
 TEST_F(CoinCollect, CoinsLandingTogetherBounceTheChestOnce) {

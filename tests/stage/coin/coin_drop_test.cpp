@@ -154,6 +154,32 @@ TEST_F(CoinDropsOffTheRoad, ACoinWithNoRoadAroundStaysClose) {
     EXPECT_LE(Flat(coin->transform().Position(), Vec3(5, 0, 5)), 1.0f + 1e-3f);
 }
 
+// Only the road counts as floor: a coin off the road landed there only because no road was
+// found around it, and then within a unit of where it burst out.
+TEST_F(CoinDropsOffTheRoad, CoinsLandOnTheRoadWhereThereIsSome) {
+  engine::GameObject& strip = _engine.CreateObject("RoadStrip");
+  strip.SetLayer(engine::kLayerRoad);
+  strip.transform().SetPosition(Vec3(2, -0.5f, 0));
+  strip.AddComponent<engine::BoxCollider>().SetSize(Vec3(2, 1, 60));  // x from 1 to 3
+  engine::GameObject& wall = _engine.CreateObject("Wall");  // floor of another layer
+  wall.transform().SetPosition(Vec3(-2, -0.5f, 0));
+  wall.AddComponent<engine::BoxCollider>().SetSize(Vec3(2, 1, 60));
+  engine::Random::InitState(11);
+  for (int i = 0; i < 40; ++i) Manager().DropCoin(Vec3(0, 0, 0), 1.0f);
+  StepSeconds(0.8);
+  int onRoad = 0;
+  for (dusk::CoinDrop* coin : Coins()) {
+    const Vec3 p = coin->transform().Position();
+    // The physics' ray test is a little generous at a box's edges.
+    const bool road = p.x >= 0.85f && p.x <= 3.15f;
+    onRoad += road;
+    if (!road) {
+      EXPECT_LE(Flat(p, Vec3(0)), 1.0f + 1e-3f) << "off the road at " << p.x;
+    }
+  }
+  EXPECT_GT(onRoad, 20) << onRoad << " of 40 on the road";
+}
+
 TEST(CoinDropTemplate, AMissingTemplateIsReportedAndKillsStillShowTheirBurst) {
   engine::EngineConfig config;
   engine::Engine e(std::move(config));
