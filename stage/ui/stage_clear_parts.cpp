@@ -1,6 +1,8 @@
 #include "stage/ui/stage_clear_parts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/core/log.h"
@@ -123,7 +125,12 @@ void MultiplierMarker::Configure(float speed, std::vector<MultiplierArea> areas)
   _t = 0;
 }
 
-float MultiplierMarker::Position() const { return std::sin(_t); }
+void MultiplierMarker::Advance(float seconds) {
+  constexpr double kTurn = 6.283185307179586;
+  _t = std::fmod(_t + double{_speed} * seconds, kTurn);
+}
+
+float MultiplierMarker::Position() const { return static_cast<float>(std::sin(_t)); }
 
 int MultiplierMarker::CurrentMultiplier() const {
   if (_areas.empty()) return 1;
@@ -197,6 +204,13 @@ void StageClearUI_RewardButtons::Update() {
   Refresh();
 }
 
+int StageClearUI_RewardButtons::BoostedAmount(int coinAmount, int multiplier) {
+  // What the boost pays stops at the largest balance rather than wrapping; the offer must
+  // not show less than it pays.
+  const long long boosted = static_cast<long long>(coinAmount) * multiplier;
+  return static_cast<int>(std::clamp<long long>(boosted, 0, std::numeric_limits<int>::max()));
+}
+
 void StageClearUI_RewardButtons::Refresh() {
   if (engine::ui::RectTransform* marker = _markerRect.Get()) {
     const engine::ui::RectTransform* bar = _bar.Get();
@@ -208,7 +222,7 @@ void StageClearUI_RewardButtons::Refresh() {
   if (multiplier == _shownMultiplier) return;
   _shownMultiplier = multiplier;
   if (engine::ui::Text* text = _adButtonText.Get())
-    text->SetText(std::to_string(_coinAmount * multiplier) + kCoinSprite);
+    text->SetText(std::to_string(BoostedAmount(_coinAmount, multiplier)) + kCoinSprite);
 }
 
 }  // namespace dusk

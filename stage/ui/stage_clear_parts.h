@@ -113,7 +113,9 @@ class MultiplierMarker {
  public:
   void Configure(float speed, std::vector<MultiplierArea> areas);
   void Reset() { _t = 0; }
-  void Advance(float seconds) { _t += _speed * seconds; }
+  // The phase is kept within one swing of the sine: a marker left swinging for hours keeps
+  // its smooth motion instead of losing the fraction of a growing phase.
+  void Advance(float seconds);
   void SetPhase(float t) { _t = t; }
 
   float Position() const;
@@ -125,7 +127,7 @@ class MultiplierMarker {
 
  private:
   float _speed = 1;
-  float _t = 0;
+  double _t = 0;
   std::vector<MultiplierArea> _areas;
 };
 
@@ -144,6 +146,8 @@ class StageClearUI_RewardButtons final : public engine::Component {
   bool IsSwinging() const { return _swinging; }
   bool IsDeclineShown() const;
   int CurrentMultiplier() const { return _marker.CurrentMultiplier(); }
+  // The payout the advertisement button offers.
+  static int BoostedAmount(int coinAmount, int multiplier);
   MultiplierMarker& Marker() { return _marker; }
   engine::ui::Button* AdButton() const { return _adButton.Get(); }
   engine::ui::Button* DeclineButton() const { return _declineButton.Get(); }

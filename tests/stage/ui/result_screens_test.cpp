@@ -3,6 +3,9 @@
 // marker, the failure panel and the wave-clear panel.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "stage/ui/coin_conveyor.h"
 #include "stage/ui/coin_ui.h"
 #include "stage/ui/fail_ui.h"
@@ -249,6 +252,24 @@ TEST(MultiplierMarkerTest, TheFirstAreaWiderThanTheMarkersDistanceGivesTheMultip
   EXPECT_EQ(marker.CurrentMultiplier(), 4);
   marker.Configure(1, {});
   EXPECT_EQ(marker.CurrentMultiplier(), 1);
+}
+
+TEST(MultiplierMarkerTest, HoursOfSwingingKeepTheMarkerOnItsSine) {
+  dusk::MultiplierMarker marker;
+  marker.Configure(3, {{2, 1.0f}});
+  double t = 0;
+  for (int frame = 0; frame < 60 * 60 * 60 * 3; ++frame) {  // three hours at 60 frames
+    marker.Advance(1.0f / 60);
+    t += 3.0 * double{1.0f / 60};
+  }
+  EXPECT_NEAR(marker.Position(), std::sin(t), 1e-3);
+}
+
+TEST(MultiplierMarkerTest, TheOfferedBoostStopsAtTheLargestBalance) {
+  using dusk::StageClearUI_RewardButtons;
+  EXPECT_EQ(StageClearUI_RewardButtons::BoostedAmount(120, 3), 360);
+  EXPECT_EQ(StageClearUI_RewardButtons::BoostedAmount(2'000'000'000, 3),
+            std::numeric_limits<int>::max());
 }
 
 TEST_F(ResultScreens, TheAdvertisementButtonStopsTheMarkerAndAsksForItsMultiplier) {
