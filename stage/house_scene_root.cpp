@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/resources/template.h"
 #include "stage/environment/camera_controller.h"
 #include "stage/environment/light_controller.h"
 #include "stage/house_fsm.h"
@@ -10,6 +11,8 @@
 #include "stage/phases/house_phases.h"
 #include "stage/phases/phase_interfaces.h"
 #include "stage/placeholders/placeholders.h"
+#include "stage/ui/monster_card_ui_data.h"
+#include "stage/ui/stage_ui.h"
 #include "stage/visitor/running/house_running_services.h"
 #include "stage/wave/exit_trigger.h"
 #include "stage/wave/wave_manager.h"
@@ -106,6 +109,32 @@ I& Use(I* given, std::unique_ptr<P>& slot, const char* name, std::vector<std::st
 
 }  // namespace
 
+StageUI* HouseSceneRoot::FindOrMakeStageUI() {
+  if (StageUI* own = FindInScene<StageUI>()) return own;
+  if (!_stageInterface) return nullptr;
+  std::shared_ptr<const engine::Template> t = _stageInterface.Get();
+  engine::GameObject* obj = t ? engine::Instantiate(*t, gameObject().GetScene()) : nullptr;
+  StageUI* screen = obj ? obj->GetComponent<StageUI>() : nullptr;
+  if (!screen)
+    engine::Log::Error(engine::Format("[HouseSceneRoot] \"{0}\" makes no house screen.",
+                                      _stageInterface.Path()));
+  return screen;
+}
+
+void HouseSceneRoot::SetUpStageUI(StageUI& screen, HousePlayController& controller,
+                                  WaveManager& waves) {
+  screen.Setup({.houseWaveController = &controller});
+  if (TopUI* top = screen.Top())
+    top->Initialize({.killCounts = waves.CurrentKillCountData().AsObservable(),
+                     .resetController = &controller,
+                     .returnToWorldMap = [c = controller.HandleAs<HousePlayController>()] {
+                       if (HousePlayController* pc = c.Get()) pc->ReturnToWorldMap();
+                     }});
+  screen.UseDeckView(true);
+  if (MonsterDeckUIV2* hand = screen.HandV2())
+    hand->Initialize({.cardData = FindInScene<MonsterCardUIDataProvider>()});
+}
+
 void HouseSceneRoot::StartRoot() {
   if (_started) {
     engine::Log::Warning(engine::Format(
@@ -141,7 +170,15 @@ void HouseSceneRoot::StartRoot() {
 
   _owned = std::make_unique<Owned>();
   Owned& o = *_owned;
-  const Bindings& b = _bindings;
+  Bindings b = _bindings;
+  // Unless the house screen was bound from outside, the scene shows its own.
+  if (!b.stageUI)
+    if (StageUI* screen = FindOrMakeStageUI()) {
+      SetUpStageUI(*screen, *controller, *waves);
+      b.stageUI = screen;
+      if (!b.waveDataPresenter) b.waveDataPresenter = screen->Top();
+      if (!b.huntingResetUI) b.huntingResetUI = screen->Top();
+    }
   std::vector<std::string>& names = _placeholderNames;
 
   IInterstitialAdsPlayer& interstitial =

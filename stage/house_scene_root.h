@@ -16,6 +16,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/object.h"
 #include "engine/resources/archive.h"
+#include "engine/resources/template_ref.h"
 #include "meta/speed/game_speed_buff_interface.h"
 #include "services/interstitial_ads_player.h"
 #include "services/review_handler.h"
@@ -35,6 +36,7 @@ class HouseFSM;
 class HouseLife;
 class HousePlayController;
 class LightController;
+class StageUI;
 class WaveManager;
 
 class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
@@ -82,13 +84,18 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
   const std::vector<std::string>& PlaceholderNames() const { return _placeholderNames; }
 
   void OnDestroy() override;
+  void Serialize(engine::Archive& ar) { ar.Field("stageInterface", _stageInterface); }
 
  private:
   struct Owned;
+  // The scene's house screen, made from its template when the scene has none of its own.
+  StageUI* FindOrMakeStageUI();
+  void SetUpStageUI(StageUI& screen, HousePlayController& controller, WaveManager& waves);
   template <class T>
   T* FindInScene() const;
 
   Bindings _bindings;
+  engine::TemplateRef _stageInterface{"UI/StageUI"};
   int _interstitialFirstShowHouse = 0;
   bool _started = false;
   engine::Handle<HouseFSM> _houseFsm;
