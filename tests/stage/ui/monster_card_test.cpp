@@ -259,3 +259,27 @@ TEST_F(PagedHand, CardsOfAPageStandSideBySideInTheirPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PagedHand, AHandDealtBeforeThePanelFirstShowsStillLaysItsPagesApart) {
+  engine::LogCapture quiet;
+  engine::GameObject& other = Load("UI/StageUI");
+  dusk::StageUI& screen = *other.GetComponent<dusk::StageUI>();
+  screen.Setup({});
+  screen.UseDeckView(false);
+  screen.HandV1()->SetCardStates(states);  // nothing of the panel is laid out yet
+  screen.DeckPanel()->Show();
+  Frames(2);
+  const dusk::MonsterDeckUI& view = *screen.HandV1();
+  const auto rect = [](const engine::GameObject& obj) {
+    return engine::ui::FindRectTransform(obj)->ScreenRect();
+  };
+  const float window = rect(view.Scroller()->gameObject()).Width();
+  EXPECT_GT(window, 0);
+  EXPECT_FLOAT_EQ(rect(view.PageAt(1)->gameObject()).Center().x -
+                      rect(view.PageAt(0)->gameObject()).Center().x,
+                  window);
+}
+
+}  // namespace
