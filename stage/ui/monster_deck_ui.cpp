@@ -156,7 +156,11 @@ void MonsterDeckUIV2::UseCard(int cardId) {
   std::erase_if(_hand, [card](const engine::Handle<MonsterPlayCard>& c) {
     return !c.Get() || c.Get() == card;
   });
-  if (MonsterCardPage* page = _page.Get()) page->RemoveCard(*card);
+  // The rest close the gap, whether or not a card is drawn in its place.
+  if (MonsterCardPage* page = _page.Get()) {
+    page->RemoveCard(*card);
+    page->MoveCardsToSlots();
+  }
   card->Vanish();
 }
 

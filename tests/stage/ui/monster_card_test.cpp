@@ -283,3 +283,23 @@ TEST_F(PagedHand, AHandDealtBeforeThePanelFirstShowsStillLaysItsPagesApart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PagedHand, ShowingThePanelScrollsTheHandInFromItsSecondPage) {
+  engine::LogCapture quiet;
+  paged->SetCardStates(states);
+  ui.DeckPanel()->Hide();
+  Frames(30);
+  ui.DeckPanel()->Show();
+  engine::ui::SnapScroller& scroller = *paged->Scroller();
+  EXPECT_EQ(scroller.CurrentIndex(), 1);
+  EXPECT_FALSE(scroller.IsSnapping());  // a jump, not a glide
+  Frames(2);
+  EXPECT_EQ(scroller.CurrentIndex(), 1);
+  Frames(2);
+  EXPECT_EQ(scroller.CurrentIndex(), 0);
+  EXPECT_TRUE(scroller.IsSnapping());
+}
+
+}  // namespace

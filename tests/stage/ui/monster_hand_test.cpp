@@ -126,7 +126,6 @@ TEST_F(Hand, APlayedCardFadesUpwardsAndGoesWhileTheRestCloseUp) {
   EXPECT_FALSE(played->ReceivesPointer());
   EXPECT_EQ(hand.Hand().size(), 2u);
   EXPECT_FALSE(hand.Page()->Contains(*played));
-  hand.SetHandCount(2);
   Seconds(0.25f);
   EXPECT_GT(played->Alpha(), 0);
   EXPECT_LT(played->Alpha(), 1);
@@ -134,6 +133,10 @@ TEST_F(Hand, APlayedCardFadesUpwardsAndGoesWhileTheRestCloseUp) {
   Seconds(0.4f);
   EXPECT_EQ(playedObject.Get(), nullptr);  // gone once out of sight
   const float step = Width() + MonsterCardPage::CARD_GAP;
+  EXPECT_FLOAT_EQ(X(hand.Hand()[0]), -step);  // the gap at the left is closed
+  EXPECT_FLOAT_EQ(X(hand.Hand()[1]), 0);
+  hand.SetHandCount(2);
+  Seconds(0.6f);
   EXPECT_FLOAT_EQ(X(hand.Hand()[0]), -step / 2);
   EXPECT_FLOAT_EQ(X(hand.Hand()[1]), step / 2);
 
