@@ -130,9 +130,11 @@ void HouseSceneRoot::SetUpStageUI(StageUI& screen, HousePlayController& controll
                      .returnToWorldMap = [c = controller.HandleAs<HousePlayController>()] {
                        if (HousePlayController* pc = c.Get()) pc->ReturnToWorldMap();
                      }});
+  // Both hand views first (each shows itself as it starts), then the one the deck talks to.
+  const MonsterCardUIDataProvider* cardData = FindInScene<MonsterCardUIDataProvider>();
+  if (MonsterDeckUIV2* hand = screen.HandV2()) hand->Initialize({.cardData = cardData});
+  if (MonsterDeckUI* hand = screen.HandV1()) hand->Initialize({.cardData = cardData});
   screen.UseDeckView(true);
-  if (MonsterDeckUIV2* hand = screen.HandV2())
-    hand->Initialize({.cardData = FindInScene<MonsterCardUIDataProvider>()});
 }
 
 void HouseSceneRoot::StartRoot() {

@@ -149,6 +149,7 @@ TEST_F(HouseOwnScreen, TheHouseMakesItsScreenFromItsTemplateAndDrivesIt) {
   Frames(2);
   EXPECT_EQ(screen->Top()->HouseNameText()->DisplayedText(), "HOUSE 1");
   EXPECT_TRUE(screen->HandV2()->gameObject().ActiveInHierarchy());
+  EXPECT_FALSE(screen->HandV1()->gameObject().ActiveSelf());  // the game's deck is the new one
   EXPECT_TRUE(screen->DeckPanel() != nullptr);
 
   // The reset button, offered while the visitors run, resets the wave.
