@@ -50,6 +50,13 @@ TEST_F(CardFace, ALockedCardShowsQuestionMarksInGreyAndWhereItUnlocks) {
   EXPECT_TRUE(face.PowerObject()->ActiveSelf());
   EXPECT_TRUE(face.FloorMarker()->gameObject().ActiveSelf());
   EXPECT_FALSE(face.WallMarker()->gameObject().ActiveSelf());
+
+  // The same face shown for a wall kind without a picture keeps nothing of the bed.
+  face.Initialize(2101, true, {.name = "Cuckoo Clock", .locatePlaceType = dusk::LocatePlaceType::Wall});
+  EXPECT_EQ(face.Portrait()->sprite, "");
+  EXPECT_TRUE(face.WallMarker()->gameObject().ActiveSelf());
+  EXPECT_FALSE(face.FloorMarker()->gameObject().ActiveSelf());
+  EXPECT_EQ(face.MonsterId(), 2101);
 }
 
 TEST_F(CardFace, APowerUpCountsThroughWholeNumbersToItsEnd) {
