@@ -62,6 +62,10 @@ MonsterPlayCard* MonsterDeckUIBase::MakePlayCard(engine::Transform& parent, int 
   }
   MonsterPlayCard* card = obj->GetComponent<MonsterPlayCard>();
   if (!card) card = &obj->AddComponent<MonsterPlayCard>();
+  if (!card->Face())
+    engine::Log::Warning(engine::Format(
+        "[{0}] The play card \"{1}\" has no card face: monster {2} shows blank.",
+        gameObject().Name(), _playCardTemplate.Path(), monsterId));
   if (MonsterCard* face = card->Face()) {
     const MonsterCardUIData data = _c.cardData ? _c.cardData->GetUIData(monsterId)
                                                : MonsterCardUIData{std::to_string(monsterId)};
