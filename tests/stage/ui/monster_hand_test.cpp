@@ -258,3 +258,32 @@ TEST_F(SquatScreen, TheHandIsScaledDownWhenTheScreenIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Hand, AFullHandIsReadableOnThePhoneAndNoTwoCardsOverlap) {
+  hand.InitializeHand(Cards(3));
+  engine::LogCapture log;
+  Frames(2);
+  const std::vector<MonsterPlayCard*> cards = hand.Hand();
+  for (size_t i = 0; i < cards.size(); ++i) {
+    const engine::ui::UiRect r = cards[i]->Rect()->ScreenRect();
+    EXPECT_GE(r.min.x, 0);
+    EXPECT_LE(r.max.x, kPhone.x);
+    EXPECT_GE(r.min.y, 0);
+    if (i > 0) {
+      EXPECT_LT(cards[i - 1]->Rect()->ScreenRect().max.x, r.min.x);
+    }
+    for (engine::ui::Text* text : cards[i]->gameObject().GetComponentsInChildren<engine::ui::Text>()) {
+      SCOPED_TRACE(text->gameObject().Name());
+      EXPECT_GE(text->fontSize, 18);
+      const engine::ui::UiRect t = engine::ui::FindRectTransform(text->gameObject())->ScreenRect();
+      EXPECT_GE(t.min.x, r.min.x - 0.5f);
+      EXPECT_LE(t.max.x, r.max.x + 0.5f);
+    }
+  }
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0)
+      << (log.Lines().empty() ? "" : log.Lines()[0].text);
+}
+
+}  // namespace
