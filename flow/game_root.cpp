@@ -116,6 +116,11 @@ void GameRoot::BindCardSystem(const Settings& settings) {
   _deckDataSaver = std::make_unique<DeckDataSaver>(*settings.saveFiles);
   _cards = std::make_unique<MonsterCardSystem>(*_monsterInfo, *_deckDataSaver);
   Bind("MonsterCardSystem", Order::CARD_SYSTEM, [this] { _cards->Initialize(); });
+  _cardLevels = std::make_unique<CardSystemLevels>(*_cards);
+  // Card faces in every house read names, portraits and places from the same records.
+  auto& cardData = AddServiceObject<MonsterCardUIDataProvider>("MonsterCardUIData");
+  cardData.Initialize(_monsterInfo.get());
+  _cardData = cardData.HandleAs<MonsterCardUIDataProvider>();
 }
 
 void GameRoot::Initialize() {
@@ -141,6 +146,11 @@ void GameRoot::BindHouseScene(engine::Scene& scene, int house) {
   root->SetInterstitialFirstShowHouse(_context.interstitialFirstShowHouse);
   HouseSceneRoot::Bindings bindings;
   bindings.monsterUnlocker = _cards.get();
+  bindings.monsterLevels = _cardLevels.get();
+  bindings.cardData = _cardData.Get();
+  bindings.monsterPower = [cards = _cards.get()](int monsterId) {
+    return cards->GetPower(monsterId);
+  };
   bindings.houseClearController = _houseClearStandIn.get();
   root->Bind(bindings);
   engine::Log::Debug(

@@ -37,7 +37,9 @@
 #include "services/orca_manager.h"
 #include "services/push_notification.h"
 #include "stage/currency/currency_system.h"
+#include "stage/monster/monster_level_provider.h"
 #include "stage/result/result_screen_interfaces.h"
+#include "stage/ui/monster_card_ui_data.h"
 
 namespace dusk {
 
@@ -123,6 +125,8 @@ class GameRoot final : public engine::Component {
   std::unique_ptr<MonsterInfoProvider> _monsterInfo;
   std::unique_ptr<DeckDataSaver> _deckDataSaver;
   std::unique_ptr<MonsterCardSystem> _cards;
+  std::unique_ptr<CardSystemLevels> _cardLevels;
+  engine::Handle<MonsterCardUIDataProvider> _cardData;
   std::unique_ptr<StageEventTracker> _stageTracker;
   std::unique_ptr<OrcaPushNotification> _push;
   std::unique_ptr<PrivacyPolicyPopUp> _privacyPolicy;

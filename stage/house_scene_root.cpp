@@ -3,6 +3,7 @@
 #include "cards/dragpoint/drag_point_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/resources/template.h"
 #include "services/unavailable_rewarded_ad_adapter.h"
 #include "stage/coin/coin_box.h"
 #include "stage/coin/coin_box_object.h"
@@ -24,6 +25,9 @@
 #include "stage/result/wave_clear_panel_stand_in.h"
 #include "stage/result/wave_clear_presenter.h"
 #include "stage/testing/test_monster_placer.h"
+#include "stage/ui/monster_card_ui_data.h"
+#include "stage/ui/new_monster_introduction.h"
+#include "stage/ui/stage_ui.h"
 #include "stage/visitor/running/house_running_services.h"
 #include "stage/visitor/visitor_spawn.h"
 #include "stage/wave/exit_trigger.h"
@@ -152,6 +156,39 @@ I& Use(I* given, std::unique_ptr<P>& slot, const char* name, std::vector<std::st
 
 }  // namespace
 
+StageUI* HouseSceneRoot::FindOrMakeStageUI() {
+  if (StageUI* own = FindInScene<StageUI>()) return own;
+  if (!_stageInterface) return nullptr;
+  std::shared_ptr<const engine::Template> t = _stageInterface.Get();
+  engine::GameObject* obj = t ? engine::Instantiate(*t, gameObject().GetScene()) : nullptr;
+  StageUI* screen = obj ? obj->GetComponent<StageUI>() : nullptr;
+  if (!screen)
+    engine::Log::Error(
+        engine::Format("[HouseSceneRoot] \"{0}\" makes no house screen.", _stageInterface.Path()));
+  return screen;
+}
+
+void HouseSceneRoot::SetUpStageUI(StageUI& screen, HousePlayController& controller,
+                                  WaveManager& waves) {
+  screen.Setup({.houseWaveController = &controller});
+  if (TopUI* top = screen.Top())
+    top->Initialize({.killCounts = waves.CurrentKillCountData().AsObservable(),
+                     .resetController = &controller,
+                     .returnToWorldMap = [c = controller.HandleAs<HousePlayController>()] {
+                       if (HousePlayController* pc = c.Get()) pc->ReturnToWorldMap();
+                     }});
+  // Both hand views first (each shows itself as it starts), then the one the deck talks to.
+  const MonsterCardUIDataProvider* cardData =
+      _bindings.cardData ? _bindings.cardData : FindInScene<MonsterCardUIDataProvider>();
+  if (NewMonsterIntroduction* intro = screen.NewMonster())
+    intro->Setup({.cardData = cardData,
+                  .rewardedAds = _bindings.rewardedAds,
+                  .monsterPower = _bindings.monsterPower});
+  if (MonsterDeckUIV2* hand = screen.HandV2()) hand->Initialize({.cardData = cardData});
+  if (MonsterDeckUI* hand = screen.HandV1()) hand->Initialize({.cardData = cardData});
+  screen.UseDeckView(true);
+}
+
 void HouseSceneRoot::StartRoot() {
   if (_started) {
     engine::Log::Warning(engine::Format(
@@ -192,7 +229,15 @@ void HouseSceneRoot::StartRoot() {
 
   _owned = std::make_unique<Owned>();
   Owned& o = *_owned;
-  const Bindings& b = _bindings;
+  Bindings b = _bindings;
+  // Unless the house screen was bound from outside, the scene shows its own.
+  if (!b.stageUI)
+    if (StageUI* screen = FindOrMakeStageUI()) {
+      SetUpStageUI(*screen, *controller, *waves);
+      b.stageUI = screen;
+      if (!b.waveDataPresenter) b.waveDataPresenter = screen->Top();
+      if (!b.huntingResetUI) b.huntingResetUI = screen->Top();
+    }
   std::vector<std::string>& names = _placeholderNames;
   if (chest) BuildCoinGroup(*chest, *waves);
 

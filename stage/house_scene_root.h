@@ -6,6 +6,7 @@
 // them once: the wave manager first, the house play controller last (which starts the
 // house machine). A house with a chest gets its coins and wave results from the scene; its
 // house results need the persistent services bound.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/object.h"
 #include "engine/resources/archive.h"
+#include "engine/resources/template_ref.h"
 #include "meta/speed/game_speed_buff_interface.h"
 #include "services/interstitial_ads_player.h"
 #include "services/review_handler.h"
@@ -48,7 +50,9 @@ class HouseLife;
 class IMonsterLevelProvider;
 class MonsterManager;
 class HousePlayController;
+class MonsterCardUIDataProvider;
 class LightController;
+class StageUI;
 class WaveManager;
 
 class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
@@ -67,6 +71,11 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
     IMonsterManager* monsterManager = nullptr;
     // The player's card levels; left null, every kind hunts at card level 1.
     const IMonsterLevelProvider* monsterLevels = nullptr;
+    // What card faces show of each kind; left null, the scene's own provider, if any.
+    const MonsterCardUIDataProvider* cardData = nullptr;
+    // A kind's power at the player's card level, for the new-monster panel; left empty, the
+    // panel shows no power.
+    std::function<int(int monsterId)> monsterPower;
     IStageUIStatePresenter* stageUI = nullptr;
     IStageWaveDataPresenter* waveDataPresenter = nullptr;
     IHuntingResetUI* huntingResetUI = nullptr;
@@ -118,9 +127,13 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
   const std::vector<std::string>& PlaceholderNames() const { return _placeholderNames; }
 
   void OnDestroy() override;
+  void Serialize(engine::Archive& ar) { ar.Field("stageInterface", _stageInterface); }
 
  private:
   struct Owned;
+  // The scene's house screen, made from its template when the scene has none of its own.
+  StageUI* FindOrMakeStageUI();
+  void SetUpStageUI(StageUI& screen, HousePlayController& controller, WaveManager& waves);
   template <class T>
   T* FindInScene() const;
   // The coins, the coin box, the chest as the life display and the wave results.
@@ -129,6 +142,7 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
   void BuildHouseClear(WaveManager& waves, HouseLife& life);
 
   Bindings _bindings;
+  engine::TemplateRef _stageInterface{"UI/StageUI"};
   int _interstitialFirstShowHouse = 0;
   bool _started = false;
   engine::Handle<HouseFSM> _houseFsm;

@@ -5,31 +5,12 @@
 #include <vector>
 
 #include "cards/deck/monster_deck_interfaces.h"
+#include "cards/deck/monster_deck_v1_presenter.h"
 #include "engine/rx/rx.h"
 
 namespace dusk {
 
 class MonsterCardSystem;
-
-struct MonsterCardStateData {
-  // The entry's position in the collection.
-  int CardId = 0;
-  int MonsterId = 0;
-  // Spare cards of the kind that may still be played.
-  int CardCount = 0;
-  int UsedCount = 0;
-
-  bool IsOpen() const { return CardCount > 0; }
-};
-
-// The paged hand view of the older deck.
-class IMonsterDeckV1Presenter {
- public:
-  virtual ~IMonsterDeckV1Presenter() = default;
-  virtual void SetCardStates(const std::vector<MonsterCardStateData>& states) = 0;
-  virtual void UpdateCardState(const MonsterCardStateData& state) = 0;
-  virtual void SetMonsterLeftCount(int count) = 0;
-};
 
 class MonsterDeckV1 final : public IMonsterDeck {
  public:

@@ -16,8 +16,8 @@ void MonsterCard::SetCardCount(int count) { CardCounter.SetValue(std::max(0, cou
 void MonsterCardV2::Initialize(int monsterId, bool isOpen, const MonsterCardUIData& data) {
   _monsterId = monsterId;
   _data = data;
-  if (engine::ui::Image* portrait = _portrait.Get())
-    if (!data.portrait.empty()) portrait->sprite = data.portrait;
+  // A face shown again for another kind must not keep the last kind's picture.
+  if (engine::ui::Image* portrait = _portrait.Get()) portrait->sprite = data.portrait;
   const bool wall = data.locatePlaceType == LocatePlaceType::Wall;
   if (engine::ui::Image* marker = _wallMarker.Get()) marker->gameObject().SetActive(wall);
   if (engine::ui::Image* marker = _floorMarker.Get()) marker->gameObject().SetActive(!wall);
@@ -69,10 +69,8 @@ void MonsterCardV2::PlayPowerUp(int from, int to) {
 
 void MonsterCardV1::Initialize(int monsterId, bool isOpen, const MonsterCardUIData& data) {
   _monsterId = monsterId;
-  if (engine::ui::Image* card = _cardImage.Get())
-    if (!data.card.empty()) card->sprite = data.card;
-  if (engine::ui::Image* lock = _lockImage.Get())
-    if (!data.cardLocked.empty()) lock->sprite = data.cardLocked;
+  if (engine::ui::Image* card = _cardImage.Get()) card->sprite = data.card;
+  if (engine::ui::Image* lock = _lockImage.Get()) lock->sprite = data.cardLocked;
   SetOpen(isOpen);
 }
 

@@ -62,6 +62,10 @@ MonsterPlayCard* MonsterDeckUIBase::MakePlayCard(engine::Transform& parent, int 
   }
   MonsterPlayCard* card = obj->GetComponent<MonsterPlayCard>();
   if (!card) card = &obj->AddComponent<MonsterPlayCard>();
+  if (!card->Face())
+    engine::Log::Warning(engine::Format(
+        "[{0}] The play card \"{1}\" has no card face: monster {2} shows blank.",
+        gameObject().Name(), _playCardTemplate.Path(), monsterId));
   if (MonsterCard* face = card->Face()) {
     const MonsterCardUIData data = _c.cardData ? _c.cardData->GetUIData(monsterId)
                                                : MonsterCardUIData{std::to_string(monsterId)};
@@ -156,7 +160,11 @@ void MonsterDeckUIV2::UseCard(int cardId) {
   std::erase_if(_hand, [card](const engine::Handle<MonsterPlayCard>& c) {
     return !c.Get() || c.Get() == card;
   });
-  if (MonsterCardPage* page = _page.Get()) page->RemoveCard(*card);
+  // The rest close the gap, whether or not a card is drawn in its place.
+  if (MonsterCardPage* page = _page.Get()) {
+    page->RemoveCard(*card);
+    page->MoveCardsToSlots();
+  }
   card->Vanish();
 }
 
@@ -245,16 +253,22 @@ MonsterCardPage& MonsterDeckUI::MakePage(int index) {
   engine::GameObject& obj =
       gameObject().GetEngine().CreateObject("Page" + std::to_string(index), &Content());
   engine::ui::RectTransform& rect = obj.AddComponent<engine::ui::RectTransform>();
-  const engine::ui::SnapScroller* scroller = _scroller.Get();
-  const float width = scroller ? scroller->PageWidth() : 0;
-  // Pages side by side from the strip's left edge, each one page wide.
   rect.SetAnchors({0, 0}, {0, 1});
   rect.pivot = {0.5f, 0.5f};
-  rect.sizeDelta = {width, 0};
-  rect.anchoredPosition = {width * (static_cast<float>(index) + 0.5f), 0};
   MonsterCardPage& page = obj.AddComponent<MonsterCardPage>();
   page.SetPageSize(PAGE_SIZE);
   return page;
+}
+
+void MonsterDeckUI::LayoutPages() {
+  const engine::ui::SnapScroller* scroller = _scroller.Get();
+  const float width = scroller ? scroller->PageWidth() : 0;
+  for (int i = 0; i < PageCount(); ++i)
+    if (MonsterCardPage* page = PageAt(i))
+      if (engine::ui::RectTransform* rect = engine::ui::FindRectTransform(page->gameObject())) {
+        rect->sizeDelta = {width, 0};
+        rect->anchoredPosition = {width * (static_cast<float>(i) + 0.5f), 0};
+      }
 }
 
 void MonsterDeckUI::Reflow() {
@@ -286,6 +300,7 @@ void MonsterDeckUI::Reflow() {
       page->AddCard(*shown[i]);
     page->MoveCardsToSlots();
   }
+  LayoutPages();
   for (size_t i = 0; i < _pageDots.size(); ++i)
     if (engine::GameObject* dot = _pageDots[i].Get())
       dot->SetActive(static_cast<int>(i) < pagesNeeded);

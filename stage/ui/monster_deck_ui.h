@@ -124,6 +124,9 @@ class MonsterDeckUI final : public MonsterDeckUIBase, public IMonsterDeckV1Prese
   MonsterPlayCard* FindCard(int cardId) const;
   int DotsShown() const;
 
+  // Pages stand side by side one scroller width apart, which is known only once laid out.
+  void LateUpdate() override { LayoutPages(); }
+
   void Serialize(engine::Archive& ar) {
     SerializeBase(ar);
     ar.Field("scroller", _scroller);
@@ -137,6 +140,7 @@ class MonsterDeckUI final : public MonsterDeckUIBase, public IMonsterDeckV1Prese
     engine::Handle<MonsterPlayCard> card;
   };
   void Reflow();
+  void LayoutPages();
   MonsterCardPage& MakePage(int index);
   engine::Transform& Content();
 

@@ -85,6 +85,7 @@ class StageUI final : public engine::Component, public IStageUIStatePresenter {
   // shows the one its deck talks to (the scene's choice of deck) and switches the other off.
   MonsterDeckUIV2* HandV2() const { return _handV2.Get(); }
   MonsterDeckUI* HandV1() const { return _handV1.Get(); }
+  // After the views are initialised, which shows them.
   void UseDeckView(bool useDeckV2);
   ShuffleButton* Shuffle() const { return _shuffleButton.Get(); }
   bool SkipCutscenes() const { return _c.skipCutscenes; }

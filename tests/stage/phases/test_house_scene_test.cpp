@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cards/dragpoint/drag_point_manager.h"
+#include "cards/info/monster_info_provider.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -29,6 +30,7 @@
 #include "stage/stage_components.h"
 #include "stage/testing/test_monster_placer.h"
 #include "stage/testing/test_visitor_killer.h"
+#include "stage/ui/monster_card_ui_data.h"
 
 namespace dusk {
 namespace {
@@ -47,7 +49,12 @@ class TestHouseScene : public ::testing::Test {
     root = scene->FindObjectOfType<HouseSceneRoot>(true);
     // These tests play the house, not its results: a house clear ends it, as the game's
     // stand-in for the results does.
-    if (root) root->Bind(HouseSceneRoot::Bindings{.houseClearController = &houseClear});
+    monsterInfo.Initialize();
+    cardData = &e.CreateObject("CardData").AddComponent<MonsterCardUIDataProvider>();
+    cardData->Initialize(&monsterInfo);
+    if (root)
+      root->Bind(
+          HouseSceneRoot::Bindings{.cardData = cardData, .houseClearController = &houseClear});
     scene->FindObjectsOfType(killers, true);
     // These tests follow the routes and their kill zones: the test house's own monsters would
     // take the visitors first.
@@ -81,7 +88,9 @@ class TestHouseScene : public ::testing::Test {
   engine::LogCapture log;
   engine::rx::CompositeDisposable subs;
   PlaceholderHouseClearController houseClear;  // outlives the engine's scenes
+  MonsterInfoProvider monsterInfo;
   engine::Engine e;
+  MonsterCardUIDataProvider* cardData = nullptr;
   engine::Scene* scene = nullptr;
   bool loaded = false;
   HousePlayController* controller = nullptr;
@@ -204,11 +213,10 @@ TEST_F(TestHouseScene, TheHousesOwnSlotsOpenByWaveAndShowOnlyForDeployment) {
   };
   // Deployment shows the free slots of the open groups; hunting hides them all.
   std::vector<int> shownWhileHunting;
-  engine::rx::AddTo(EventBus::GetSubject<HuntingPhaseStart>().Subscribe(
-                        [&](const HuntingPhaseStart&) {
-                          shownWhileHunting.push_back(markersShown());
-                        }),
-                    subs);
+  engine::rx::AddTo(
+      EventBus::GetSubject<HuntingPhaseStart>().Subscribe(
+          [&](const HuntingPhaseStart&) { shownWhileHunting.push_back(markersShown()); }),
+      subs);
   controller->StartHouse(StageData{.house = 1, .wave = 1});
   const std::vector<std::string>& standIns = root->PlaceholderNames();
   EXPECT_EQ(std::count(standIns.begin(), standIns.end(), "PlaceholderDragPointManager"), 0);
@@ -250,7 +258,8 @@ class CountingSpeedBuff final : public IGameSpeedBuffController {
 TEST_F(TestHouseScene, BoundCollaboratorsReplaceTheirStandIns) {
   ASSERT_TRUE(loaded);
   CountingSpeedBuff buff;
-  root->Bind(HouseSceneRoot::Bindings{.houseClearController = &houseClear, .speedBuff = &buff});
+  root->Bind(HouseSceneRoot::Bindings{
+      .cardData = cardData, .houseClearController = &houseClear, .speedBuff = &buff});
   controller->StartHouse(StageData{.house = 2, .wave = 1});
   const std::vector<std::string>& standIns = root->PlaceholderNames();
   EXPECT_EQ(std::count(standIns.begin(), standIns.end(), "PlaceholderGameSpeedBuff"), 0);

@@ -125,3 +125,42 @@ TEST_F(HouseScreenWiring, TheScreenFollowsTheHouseFromItsFirstWaveToItsClear) {
 }
 
 }  // namespace
+
+// The house as the game loads it: nothing bound from outside but the player's deck.
+class HouseOwnScreen : public ScreenTest {
+ protected:
+  HouseOwnScreen() {
+    dusk::RegisterStageComponents(engine::ComponentRegistry::Global());
+    scene = &engine.CreateScene("House_Test");
+    EXPECT_TRUE(engine::LoadSceneContent(*scene, "House_Test"));
+    engine.Service<engine::NavMeshService>().BuildForScene(*scene);
+    controller = scene->FindObjectOfType<dusk::HousePlayController>(true);
+    root = scene->FindObjectOfType<dusk::HouseSceneRoot>(true);
+    root->Bind({.deck = &playedDeck});
+  }
+  PlayedDeck playedDeck;
+  engine::Scene* scene = nullptr;
+  dusk::HousePlayController* controller = nullptr;
+  dusk::HouseSceneRoot* root = nullptr;
+};
+
+TEST_F(HouseOwnScreen, TheHouseMakesItsScreenFromItsTemplateAndDrivesIt) {
+  controller->StartHouse({.house = 1, .wave = 1, .isFrontierHouse = true});
+  const auto& standIns = root->PlaceholderNames();
+  EXPECT_EQ(std::count(standIns.begin(), standIns.end(), "PlaceholderStageUI"), 0);
+  dusk::StageUI* screen = scene->FindObjectOfType<dusk::StageUI>(true);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->CurrentStateName(), "Deploying");  // house 1 starts with the hand
+  Frames(2);
+  EXPECT_EQ(screen->Top()->HouseNameText()->DisplayedText(), "HOUSE 1");
+  EXPECT_TRUE(screen->HandV2()->gameObject().ActiveInHierarchy());
+  EXPECT_FALSE(screen->HandV1()->gameObject().ActiveSelf());  // the game's deck is the new one
+  EXPECT_TRUE(screen->DeckPanel() != nullptr);
+
+  // The reset button, offered while the visitors run, resets the wave.
+  playedDeck.PlayEveryCard();
+  ASSERT_TRUE(FramesUntil([&] { return screen->CurrentStateName() == "Hunting"; }, 2));
+  ASSERT_TRUE(screen->Top()->ResetButton()->Click());
+  ASSERT_TRUE(FramesUntil([&] { return screen->CurrentStateName() == "Deploying"; }, 5));
+  EXPECT_EQ(controller->GetCurrent().wave, 1);
+}

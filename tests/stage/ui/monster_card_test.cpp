@@ -50,6 +50,13 @@ TEST_F(CardFace, ALockedCardShowsQuestionMarksInGreyAndWhereItUnlocks) {
   EXPECT_TRUE(face.PowerObject()->ActiveSelf());
   EXPECT_TRUE(face.FloorMarker()->gameObject().ActiveSelf());
   EXPECT_FALSE(face.WallMarker()->gameObject().ActiveSelf());
+
+  // The same face shown for a wall kind without a picture keeps nothing of the bed.
+  face.Initialize(2101, true, {.name = "Cuckoo Clock", .locatePlaceType = dusk::LocatePlaceType::Wall});
+  EXPECT_EQ(face.Portrait()->sprite, "");
+  EXPECT_TRUE(face.WallMarker()->gameObject().ActiveSelf());
+  EXPECT_FALSE(face.FloorMarker()->gameObject().ActiveSelf());
+  EXPECT_EQ(face.MonsterId(), 2101);
 }
 
 TEST_F(CardFace, APowerUpCountsThroughWholeNumbersToItsEnd) {
@@ -256,6 +263,50 @@ TEST_F(PagedHand, CardsOfAPageStandSideBySideInTheirPage) {
   // The window shows the first page only: the second is clipped away to its right.
   EXPECT_GT(centre(1).x, kPhone.x);
   EXPECT_EQ(paged->Scroller()->PageCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PagedHand, AHandDealtBeforeThePanelFirstShowsStillLaysItsPagesApart) {
+  engine::LogCapture quiet;
+  engine::GameObject& other = Load("UI/StageUI");
+  dusk::StageUI& screen = *other.GetComponent<dusk::StageUI>();
+  screen.Setup({});
+  screen.UseDeckView(false);
+  screen.HandV1()->SetCardStates(states);  // nothing of the panel is laid out yet
+  screen.DeckPanel()->Show();
+  Frames(2);
+  const dusk::MonsterDeckUI& view = *screen.HandV1();
+  const auto rect = [](const engine::GameObject& obj) {
+    return engine::ui::FindRectTransform(obj)->ScreenRect();
+  };
+  const float window = rect(view.Scroller()->gameObject()).Width();
+  EXPECT_GT(window, 0);
+  EXPECT_FLOAT_EQ(rect(view.PageAt(1)->gameObject()).Center().x -
+                      rect(view.PageAt(0)->gameObject()).Center().x,
+                  window);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PagedHand, ShowingThePanelScrollsTheHandInFromItsSecondPage) {
+  engine::LogCapture quiet;
+  paged->SetCardStates(states);
+  ui.DeckPanel()->Hide();
+  Frames(30);
+  ui.DeckPanel()->Show();
+  engine::ui::SnapScroller& scroller = *paged->Scroller();
+  EXPECT_EQ(scroller.CurrentIndex(), 1);
+  EXPECT_FALSE(scroller.IsSnapping());  // a jump, not a glide
+  Frames(2);
+  EXPECT_EQ(scroller.CurrentIndex(), 1);
+  Frames(2);
+  EXPECT_EQ(scroller.CurrentIndex(), 0);
+  EXPECT_TRUE(scroller.IsSnapping());
 }
 
 }  // namespace

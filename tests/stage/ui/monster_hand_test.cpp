@@ -126,7 +126,6 @@ TEST_F(Hand, APlayedCardFadesUpwardsAndGoesWhileTheRestCloseUp) {
   EXPECT_FALSE(played->ReceivesPointer());
   EXPECT_EQ(hand.Hand().size(), 2u);
   EXPECT_FALSE(hand.Page()->Contains(*played));
-  hand.SetHandCount(2);
   Seconds(0.25f);
   EXPECT_GT(played->Alpha(), 0);
   EXPECT_LT(played->Alpha(), 1);
@@ -134,6 +133,10 @@ TEST_F(Hand, APlayedCardFadesUpwardsAndGoesWhileTheRestCloseUp) {
   Seconds(0.4f);
   EXPECT_EQ(playedObject.Get(), nullptr);  // gone once out of sight
   const float step = Width() + MonsterCardPage::CARD_GAP;
+  EXPECT_FLOAT_EQ(X(hand.Hand()[0]), -step);  // the gap at the left is closed
+  EXPECT_FLOAT_EQ(X(hand.Hand()[1]), 0);
+  hand.SetHandCount(2);
+  Seconds(0.6f);
   EXPECT_FLOAT_EQ(X(hand.Hand()[0]), -step / 2);
   EXPECT_FLOAT_EQ(X(hand.Hand()[1]), step / 2);
 
@@ -252,6 +255,35 @@ TEST_F(SquatScreen, TheHandIsScaledDownWhenTheScreenIsShown) {
   const engine::Vec3 scale = root.transform().Find("DeckPanel/Cards")->LocalScale();
   EXPECT_FLOAT_EQ(scale.x, 0.75f);
   EXPECT_FLOAT_EQ(scale.y, 0.75f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Hand, AFullHandIsReadableOnThePhoneAndNoTwoCardsOverlap) {
+  hand.InitializeHand(Cards(3));
+  engine::LogCapture log;
+  Frames(2);
+  const std::vector<MonsterPlayCard*> cards = hand.Hand();
+  for (size_t i = 0; i < cards.size(); ++i) {
+    const engine::ui::UiRect r = cards[i]->Rect()->ScreenRect();
+    EXPECT_GE(r.min.x, 0);
+    EXPECT_LE(r.max.x, kPhone.x);
+    EXPECT_GE(r.min.y, 0);
+    if (i > 0) {
+      EXPECT_LT(cards[i - 1]->Rect()->ScreenRect().max.x, r.min.x);
+    }
+    for (engine::ui::Text* text : cards[i]->gameObject().GetComponentsInChildren<engine::ui::Text>()) {
+      SCOPED_TRACE(text->gameObject().Name());
+      EXPECT_GE(text->fontSize, 18);
+      const engine::ui::UiRect t = engine::ui::FindRectTransform(text->gameObject())->ScreenRect();
+      EXPECT_GE(t.min.x, r.min.x - 0.5f);
+      EXPECT_LE(t.max.x, r.max.x + 0.5f);
+    }
+  }
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0)
+      << (log.Lines().empty() ? "" : log.Lines()[0].text);
 }
 
 }  // namespace
