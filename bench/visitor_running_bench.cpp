@@ -276,7 +276,15 @@ void BM_VisitorRunningSystem_GameTick(benchmark::State& state) {
   }
   for (int i = 0; i < 20; ++i) system.FixedTick();
   for (auto _ : state) system.FixedTick();
+  // The same crowd, arrays only: what is left of the tick is the copying in and out.
+  const double tickUs = MedianMicros([&] { system.FixedTick(); }, 9, 30);
+  RunningCrowd arrays = system.Crowd();
+  const double crowdUs = MedianMicros([&] { arrays.Step(kStep); }, 9, 30);
   state.counters["visitors"] = static_cast<double>(count);
+  state.counters["tick_us"] = tickUs;
+  state.counters["passes_us"] = crowdUs;
+  state.counters["copying_us"] = tickUs - crowdUs;
+  state.counters["vs_goal"] = tickUs / 250.0;
 }
 BENCHMARK(BM_VisitorRunningSystem_GameTick)
     ->Arg(1000)

@@ -88,6 +88,32 @@ TEST_F(RunningSystemTest, ARunnerJoinsTheListRunsItsPathAndLeavesAtTheEnd) {
   EXPECT_LT(Horizontal(a.transform().Position() - kExit), a.ArrivedDistance() + 0.1f);
 }
 
+// Waves may stand anywhere, turned any way: their visitors still run the path in the world.
+TEST_F(RunningSystemTest, AVisitorInAMovedAndTurnedWaveRunsThePathInTheWorld) {
+  nlohmann::json content = Hall();
+  content.push_back(Drawer("Route", Vec3(2, 0, 5), {Vec3(20, 0, 5)}));
+  content.push_back({{"name", "Wave"},
+                     {"transform", {{"position", {7, 0, -3}}, {"rotation", {0, 90, 0}}}},
+                     {"children", nlohmann::json::array({VisitorJson(At("A", Vec3(0, 0, 0)))})}});
+  world.Load(content);
+  world.StartRunningSystem();
+  Visitor* found = world.FindVisitor("Wave/A");
+  ASSERT_NE(found, nullptr);
+  found->transform().SetPosition(Vec3(2, 0, 5));
+  Visitor& a = Run("A");
+  world.StepPhysics(25);
+  ASSERT_TRUE(a.IsInRunningState());
+  const Vec3 start = a.transform().Position();
+  world.StepPhysics(50);
+  const Vec3 now = a.transform().Position();
+  EXPECT_NEAR(now.x - start.x, 4.0f, 0.01f);
+  EXPECT_NEAR(now.z, 5.0f, 0.01f);
+  // Facing the way it runs, east, whatever way its wave is turned.
+  EXPECT_GT(glm::dot(a.transform().Forward(), Vec3(1, 0, 0)), 0.999f);
+  world.StepUntil([&] { return !a.IsInRunningState(); }, 600);
+  EXPECT_LT(Horizontal(a.transform().Position() - kExit), a.ArrivedDistance() + 0.1f);
+}
+
 TEST_F(RunningSystemTest, AVisitorWithNothingToRunLeavesAtOnceAndSaysWhy) {
   VisitorDef lost = At("Lost", Vec3(5, 0, 5));
   lost.drawer.clear();
