@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/nav/nav_mesh_service.h"
+#include "engine/physics/physics_world.h"
 #include "engine/resources/template.h"
 #include "stage/testing/test_visitor_killer.h"
 #include "stage/visitor/running/house_running_services.h"
@@ -122,6 +123,27 @@ TEST_F(TestHouseRoutes, TheWavesHoldVisitorsMadeFromTheirTemplatesInTheSpawnsPla
   std::vector<dusk::VisitorSpawn*> left;
   world.scene->FindObjectsOfType(left, true);
   EXPECT_TRUE(left.empty());
+}
+
+// Split children land, and bodies fall, on the house's road: every point of every route lies
+// on it, and so does the ground around the routes where the tosses land.
+TEST_F(TestHouseRoutes, EveryRouteRunsOnTheRoad) {
+  std::vector<dusk::PathDrawer*> drawers;
+  world.scene->FindObjectsOfType(drawers, true);
+  ASSERT_FALSE(drawers.empty());
+  const engine::LayerMask road = engine::LayerMask::Of(engine::kLayerRoad);
+  const auto onRoad = [&](const Vec3& p) {
+    return engine::Physics().Raycast(p + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), 1.0f, road, nullptr);
+  };
+  for (dusk::PathDrawer* drawer : drawers) {
+    dusk::PathProvider provider(drawer);
+    provider.SetExitPoint(exit->BottomPoint());
+    for (const Vec3& p : provider.GetPath())
+      EXPECT_TRUE(onRoad(p)) << drawer->gameObject().Name() << " at " << p.x << ", " << p.z;
+  }
+  // Beyond the walls there is nothing to stand on.
+  EXPECT_FALSE(onRoad(Vec3(6, 0, 3)));
+  EXPECT_FALSE(onRoad(Vec3(-5, 0, 0)));
 }
 
 TEST_F(TestHouseRoutes, TheCorridorRouteRidesTheWalkwayToTheExit) {
