@@ -91,7 +91,7 @@ class TestHouseRoutes : public ::testing::Test {
 };
 
 TEST_F(TestHouseRoutes, TheWavesHoldVisitorsMadeFromTheirTemplatesInTheSpawnsPlaces) {
-  EXPECT_EQ(spawned, 8);
+  EXPECT_EQ(spawned, 9);
   struct Expected {
     const char* path;
     const char* drawer;
@@ -100,7 +100,8 @@ TEST_F(TestHouseRoutes, TheWavesHoldVisitorsMadeFromTheirTemplatesInTheSpawnsPla
   const Expected expected[] = {
       {"Wave1/Visitor1_1", "GateEastRoute", false}, {"Wave1/Visitor1_2", "CorridorRoute", false},
       {"Wave2/Visitor2_1", "CorridorRoute", false}, {"Wave2/Visitor2_2", "CorridorRoute", false},
-      {"Wave2/Visitor2_3", "CorridorRoute", false}, {"Wave3/Boss3_1", "CorridorRoute", true},
+      {"Wave2/Visitor2_3", "CorridorRoute", false}, {"Wave2/Splitter2_4", "CorridorRoute", false},
+      {"Wave3/Boss3_1", "CorridorRoute", true},
       {"Wave3/Visitor3_2", "PortalRoute", false},   {"Wave3/Visitor3_3", "CorridorRoute", false}};
   for (const Expected& e : expected) {
     Visitor* v = world.FindVisitor(std::string("HouseRoot/WaveManager/") + e.path);
@@ -112,6 +113,10 @@ TEST_F(TestHouseRoutes, TheWavesHoldVisitorsMadeFromTheirTemplatesInTheSpawnsPla
     EXPECT_NE(v->gameObject().GetComponentInChildren<dusk::VisitorRenderer>(true), nullptr)
         << "the template's body came along: " << e.path;
   }
+  // The splitter brought its hidden children with it.
+  Visitor* splitter = world.FindVisitor("HouseRoot/WaveManager/Wave2/Splitter2_4");
+  ASSERT_NE(splitter, nullptr);
+  EXPECT_EQ(splitter->EnemyCount(), 3);
   // Where the spawn stood, among its siblings, as the spawn was authored.
   Visitor* first = world.FindVisitor("HouseRoot/WaveManager/Wave2/Visitor2_1");
   EXPECT_EQ(first->transform().GetSiblingIndex(), 0);
