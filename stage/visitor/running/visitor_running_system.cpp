@@ -76,12 +76,15 @@ void VisitorRunningSystem::FixedTick() {
   // finds its parent's frame through a small table of parents rather than a search.
   _frames.clear();
   _frameIndex.resize(n);
+  // At least twice as many slots as visitors, so a free slot is always near, however many
+  // parents there are.
   size_t slots = 16;
-  while (slots < 2 * n && slots < 4096) slots <<= 1;
+  while (slots < 2 * n) slots <<= 1;
   _frameSlots.assign(slots, kNoFrame);
   for (size_t k = 0; k < n; ++k) {
     const engine::Transform* parent = _stepping[k]->Transform().Parent();
-    size_t s = (reinterpret_cast<uintptr_t>(parent) >> 4) * 0x9E3779B97F4A7C15ull >> 40;
+    const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(parent) >> 4);
+    size_t s = static_cast<size_t>(key * 0x9E3779B97F4A7C15ull >> 32);
     for (s &= slots - 1;; s = (s + 1) & (slots - 1)) {
       const uint32_t f = _frameSlots[s];
       if (f == kNoFrame) {
@@ -100,8 +103,9 @@ void VisitorRunningSystem::FixedTick() {
       if (_frames[f].parent == parent) break;
     }
     _frameIndex[k] = _frameSlots[s];
+    // While the visitor is at hand.
+    _stepping[k]->WriteStepInputs(a, k, dt, _frames[_frameIndex[k]]);
   }
-  for (size_t k = 0; k < n; ++k) _stepping[k]->WriteStepInputs(a, k, dt, _frames[_frameIndex[k]]);
   _crowd.Step(dt);
   for (size_t k = 0; k < n; ++k) _stepping[k]->ReadStepResults(a, k, dt, _frames[_frameIndex[k]]);
 }
