@@ -6,9 +6,13 @@
 //   the navigation library's crowd (avoidance off) with as many agents; the counters give
 //   the three times and the ratios.
 // - From 100 to 10,000 visitors the step should grow no faster than linearly:
-//   BM_VisitorRunning_Scaling fits time = c * n^k and prints k as `exponent`.
+//   BM_VisitorRunning_Scaling fits time = c * n^k and prints k as `exponent` (and the same with
+//   the work per visitor held equal as `exponent_same_work`).
 // - A visitor's whole path on the test house (thinning plus every leg) should take at most
 //   20 us at the median: BM_VisitorPath_TestHouse.
+// - BM_VisitorRunningSystem_GameTick is the whole tick the game runs over 1,000 visitor
+//   objects: the passes and the copying of the visitors in and out (`tick_us`, `passes_us`,
+//   `copying_us`).
 //
 // The crowd: visitors scattered evenly (about one per 2.25 square units, a handful within
 // pushing distance of each) each running laps of a small square around where it started, so
@@ -179,33 +183,52 @@ void BM_VisitorRunning_Pairwise(benchmark::State& state) {
 }
 BENCHMARK(BM_VisitorRunning_Pairwise)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// The grid step from 100 to 10,000 visitors; the last line fits the exponent over all sizes.
-void BM_VisitorRunning_Scaling(benchmark::State& state) {
-  const std::vector<size_t> sizes = {100, 300, 1000, 3000, 10000};
-  std::vector<double> micros;
-  for (auto _ : state) {
-    micros.clear();
-    for (size_t n : sizes) {
-      Crowd crowd(n, RunningCrowd::Separation::Grid);
-      for (int i = 0; i < 30; ++i) crowd.Step();
-      micros.push_back(MedianMicros([&] { crowd.Step(); }, 7, n >= 3000 ? 5 : 30));
-    }
-  }
-  // Least squares on log t = log c + k log n.
+// Least squares on log y = log c + k log x; returns k.
+double FittedExponent(const std::vector<size_t>& xs, const std::vector<double>& ys) {
   double sx = 0, sy = 0, sxx = 0, sxy = 0;
-  const double m = static_cast<double>(sizes.size());
-  for (size_t i = 0; i < sizes.size(); ++i) {
-    const double x = std::log(static_cast<double>(sizes[i]));
-    const double y = std::log(micros[i]);
+  const double m = static_cast<double>(xs.size());
+  for (size_t i = 0; i < xs.size(); ++i) {
+    const double x = std::log(static_cast<double>(xs[i]));
+    const double y = std::log(ys[i]);
     sx += x;
     sy += y;
     sxx += x * x;
     sxy += x * y;
+  }
+  return (m * sxy - sx * sy) / (m * sxx - sx * sx);
+}
+
+// The grid step from 100 to 10,000 visitors; the last line fits the exponent over all sizes.
+// A small crowd has more of its visitors at its edge, with fewer neighbours to push, so the
+// pushing work per visitor grows a little with the crowd: `pairs_exponent` fits the pairs
+// compared, and `exponent_same_work` is the exponent with the time taken per pair compared,
+// that is, for crowds in which every visitor has as many neighbours.
+void BM_VisitorRunning_Scaling(benchmark::State& state) {
+  const std::vector<size_t> sizes = {100, 300, 1000, 3000, 10000};
+  std::vector<double> micros;
+  std::vector<double> pairs;
+  for (auto _ : state) {
+    micros.clear();
+    pairs.clear();
+    for (size_t n : sizes) {
+      Crowd crowd(n, RunningCrowd::Separation::Grid);
+      for (int i = 0; i < 30; ++i) crowd.Step();
+      micros.push_back(MedianMicros([&] { crowd.Step(); }, 7, n >= 3000 ? 5 : 30));
+      pairs.push_back(static_cast<double>(crowd.crowd.PairsVisited()));
+    }
+  }
+  std::vector<double> microsPerPair;
+  for (size_t i = 0; i < sizes.size(); ++i) {
     state.counters["us_at_" + std::to_string(sizes[i])] = micros[i];
     state.counters["ns_per_visitor_at_" + std::to_string(sizes[i])] =
         micros[i] * 1000.0 / static_cast<double>(sizes[i]);
+    state.counters["pairs_per_visitor_at_" + std::to_string(sizes[i])] =
+        pairs[i] / static_cast<double>(sizes[i]);
+    microsPerPair.push_back(micros[i] / std::max(pairs[i], 1.0));
   }
-  state.counters["exponent"] = (m * sxy - sx * sy) / (m * sxx - sx * sx);
+  state.counters["exponent"] = FittedExponent(sizes, micros);
+  state.counters["pairs_exponent"] = FittedExponent(sizes, pairs);
+  state.counters["exponent_same_work"] = FittedExponent(sizes, microsPerPair) + 1;
 }
 BENCHMARK(BM_VisitorRunning_Scaling)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -276,7 +299,15 @@ void BM_VisitorRunningSystem_GameTick(benchmark::State& state) {
   }
   for (int i = 0; i < 20; ++i) system.FixedTick();
   for (auto _ : state) system.FixedTick();
+  // The same crowd, arrays only: what is left of the tick is the copying in and out.
+  const double tickUs = MedianMicros([&] { system.FixedTick(); }, 9, 30);
+  RunningCrowd arrays = system.Crowd();
+  const double crowdUs = MedianMicros([&] { arrays.Step(kStep); }, 9, 30);
   state.counters["visitors"] = static_cast<double>(count);
+  state.counters["tick_us"] = tickUs;
+  state.counters["passes_us"] = crowdUs;
+  state.counters["copying_us"] = tickUs - crowdUs;
+  state.counters["vs_goal"] = tickUs / 250.0;
 }
 BENCHMARK(BM_VisitorRunningSystem_GameTick)
     ->Arg(1000)

@@ -71,6 +71,12 @@ void Transform::SetLocalRotation(const Quat& q) {
   _dirty = false;
   MarkDirty();
 }
+void Transform::SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
+  _localPosition = p;
+  _localRotation = glm::normalize(q);
+  _dirty = false;
+  MarkDirty();
+}
 void Transform::SetLocalScale(const Vec3& s) {
   _localScale = s;
   _dirty = false;

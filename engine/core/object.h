@@ -51,6 +51,8 @@ class Transform {
   Vec3 LocalEulerAngles() const { return EulerFromQuat(_localRotation); }
   void SetLocalPosition(const Vec3& p);
   void SetLocalRotation(const Quat& q);
+  // Both at once: the children are told once that they moved.
+  void SetLocalPositionAndRotation(const Vec3& p, const Quat& q);
   void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
   void SetLocalScale(const Vec3& s);
 

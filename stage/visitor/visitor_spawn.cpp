@@ -33,7 +33,7 @@ Visitor* VisitorSpawn::Spawn() {
     engine::Log::Error(engine::Format(
         "[VisitorSpawn] {0}: {1}; no visitor is made here.", PathOf(self),
         visitor.IsSet() ? "the visitor template \"" + visitor.Path() + "\" cannot be loaded"
-                        : std::string("no visitor template is named")));
+                        : std::string("it names no visitor template it can load")));
     return nullptr;
   }
   engine::Transform& here = self.transform();

@@ -137,7 +137,7 @@ class RunningCrowd {
   uint64_t _pairsVisited = 0;
 };
 
-// Unity-style vector helpers the passes share: a vector too short to have a direction
+// Vector helpers the passes share: a vector too short to have a direction
 // normalises to zero rather than to NaN.
 inline engine::Vec3 NormalizedOrZero(const engine::Vec3& v) {
   const float m = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);

@@ -14,7 +14,8 @@ namespace dusk {
 
 using engine::Vec3;
 
-Running::Running(Visitor& visitor) : FixedUpdateState<Visitor>(visitor) {}
+Running::Running(Visitor& visitor)
+    : FixedUpdateState<Visitor>(visitor), _transform(visitor.transform()) {}
 
 Running::~Running() {
   // A machine torn down without leaving its state must not leave the state behind in the
@@ -22,9 +23,9 @@ Running::~Running() {
   if (_list) _list->Remove(*this);
 }
 
-Vec3 Running::Position() const { return _target.transform().Position(); }
+Vec3 Running::Position() const { return _transform.Position(); }
 
-int Running::SiblingIndex() const { return _target.transform().GetSiblingIndex(); }
+int Running::SiblingIndex() const { return _transform.GetSiblingIndex(); }
 
 void Running::OnEnter() {
   _path.clear();
@@ -72,13 +73,13 @@ void Running::WriteStepInputs(RunningCrowd::Arrays& a, size_t k, float deltaTime
                               const ParentFrame& frame) {
   MovingWalkBonus& walk = _target.GetMovingWalkBonus();
   walk.Fade(deltaTime);
-  const engine::Transform& t = _target.transform();
-  if (frame.parent) {
-    a.position[k] = Vec3(frame.toWorld * engine::Vec4(t.LocalPosition(), 1));
-    a.rotation[k] = frame.rotation * t.LocalRotation();
-  } else {
+  const engine::Transform& t = _transform;
+  if (frame.identity) {
     a.position[k] = t.LocalPosition();
     a.rotation[k] = t.LocalRotation();
+  } else {
+    a.position[k] = Vec3(frame.toWorld * engine::Vec4(t.LocalPosition(), 1));
+    a.rotation[k] = frame.rotation * t.LocalRotation();
   }
   a.speed[k] = _target.PanicSpeed() * _target.SpeedMultiplier();
   a.bonus[k] = walk.BonusVector();
@@ -94,14 +95,11 @@ void Running::ReadStepResults(const RunningCrowd::Arrays& a, size_t k, float del
   _direction = a.direction[k];
   _pathDirection = a.pathDirection[k];
   _angularSpeed = deltaTime * RunningCrowd::kTurnDegreesPerSecond;
-  engine::Transform& t = _target.transform();
-  if (frame.parent) {
-    t.SetLocalPosition(Vec3(frame.toLocal * engine::Vec4(a.position[k], 1)));
-    t.SetLocalRotation(frame.inverseRotation * a.rotation[k]);
-  } else {
-    t.SetLocalPosition(a.position[k]);
-    t.SetLocalRotation(a.rotation[k]);
-  }
+  if (frame.identity)
+    _transform.SetLocalPositionAndRotation(a.position[k], a.rotation[k]);
+  else
+    _transform.SetLocalPositionAndRotation(Vec3(frame.toLocal * engine::Vec4(a.position[k], 1)),
+                                           frame.inverseRotation * a.rotation[k]);
   _elapsedDistance += a.moved[k];
   _target.SetDistanceLeft(_totalPathLength - _elapsedDistance);
   currentPathIndex = a.pathIndex[k];

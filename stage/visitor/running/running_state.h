@@ -31,6 +31,7 @@ class Running final : public FixedUpdateState<Visitor> {
   Visitor& GetVisitor() const { return _target; }
   engine::Vec3 Position() const;
   int SiblingIndex() const;
+  engine::Transform& Transform() const { return _transform; }
 
   const std::vector<engine::Vec3>& Path() const { return _path; }
   float TotalPathLength() const { return _totalPathLength; }
@@ -47,6 +48,9 @@ class Running final : public FixedUpdateState<Visitor> {
     engine::Mat4 toLocal{1.0f};
     engine::Quat rotation = engine::QuatIdentity();
     engine::Quat inverseRotation = engine::QuatIdentity();
+    // The parent sits at the origin unturned and unscaled (a wave object as authored):
+    // local and world poses are the same.
+    bool identity = true;
   };
 
   // The running system's side of a step: the state's inputs go into entry `k` of the crowd's
@@ -68,6 +72,8 @@ class Running final : public FixedUpdateState<Visitor> {
   engine::Vec3 _pathDirection{0, 0, 0};
   float _angularSpeed = 0;
   RunningList* _list = nullptr;  // the list this state is registered in, if any
+  // The visitor's own transform, read and written in every step.
+  engine::Transform& _transform;
 };
 
 }  // namespace dusk

@@ -71,26 +71,41 @@ void VisitorRunningSystem::FixedTick() {
   const size_t n = _stepping.size();
   a.Resize(n);
   if (n == 0) return;
-  // The frames of the parents, each worked out once: visitors stand in a handful of waves.
+  // The frames of the parents, each worked out once: visitors stand in a handful of waves,
+  // and the list interleaves them (it runs by the place among siblings), so each visitor
+  // finds its parent's frame through a small table of parents rather than a search.
   _frames.clear();
   _frameIndex.resize(n);
+  // At least twice as many slots as visitors, so a free slot is always near, however many
+  // parents there are.
+  size_t slots = 16;
+  while (slots < 2 * n) slots <<= 1;
+  _frameSlots.assign(slots, kNoFrame);
   for (size_t k = 0; k < n; ++k) {
-    const engine::Transform* parent = _stepping[k]->GetVisitor().transform().Parent();
-    size_t f = 0;
-    while (f < _frames.size() && _frames[f].parent != parent) ++f;
-    if (f == _frames.size()) {
-      Running::ParentFrame& frame = _frames.emplace_back();
-      frame.parent = parent;
-      if (parent) {
-        frame.toWorld = parent->LocalToWorld();
-        frame.toLocal = glm::inverse(frame.toWorld);
-        frame.rotation = parent->Rotation();
-        frame.inverseRotation = glm::inverse(frame.rotation);
+    const engine::Transform* parent = _stepping[k]->Transform().Parent();
+    const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(parent) >> 4);
+    size_t s = static_cast<size_t>(key * 0x9E3779B97F4A7C15ull >> 32);
+    for (s &= slots - 1;; s = (s + 1) & (slots - 1)) {
+      const uint32_t f = _frameSlots[s];
+      if (f == kNoFrame) {
+        _frameSlots[s] = static_cast<uint32_t>(_frames.size());
+        Running::ParentFrame& frame = _frames.emplace_back();
+        frame.parent = parent;
+        if (parent) {
+          frame.toWorld = parent->LocalToWorld();
+          frame.toLocal = glm::inverse(frame.toWorld);
+          frame.rotation = parent->Rotation();
+          frame.inverseRotation = glm::inverse(frame.rotation);
+          frame.identity = frame.toWorld == engine::Mat4(1.0f);
+        }
+        break;
       }
+      if (_frames[f].parent == parent) break;
     }
-    _frameIndex[k] = f;
+    _frameIndex[k] = _frameSlots[s];
+    // While the visitor is at hand.
+    _stepping[k]->WriteStepInputs(a, k, dt, _frames[_frameIndex[k]]);
   }
-  for (size_t k = 0; k < n; ++k) _stepping[k]->WriteStepInputs(a, k, dt, _frames[_frameIndex[k]]);
   _crowd.Step(dt);
   for (size_t k = 0; k < n; ++k) _stepping[k]->ReadStepResults(a, k, dt, _frames[_frameIndex[k]]);
 }

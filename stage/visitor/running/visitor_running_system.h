@@ -65,6 +65,8 @@ class VisitorRunningSystem {
   std::vector<Running*> _stepping;
   std::vector<size_t> _frameIndex;  // per runner: its parent's entry in _frames
   std::vector<Running::ParentFrame> _frames;
+  static constexpr uint32_t kNoFrame = 0xffffffffu;
+  std::vector<uint32_t> _frameSlots;  // parents hashed to their entry in _frames
   engine::rx::Disposable _waveLoaded;
   int _system = 0;
 };

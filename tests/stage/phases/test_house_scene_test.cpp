@@ -132,9 +132,11 @@ TEST_F(TestHouseScene, PlaysItsThreeWavesToTheHouseClear) {
   EXPECT_EQ(PhaseChanges(), expected);
   EXPECT_EQ(levelStarts, (std::vector<int>{1, 2, 3}));
   // Wave 1's gate doubled its east-room visitor and both got out; every other visitor met a
-  // kill zone: the corridor's, or the one at the portal exit.
+  // kill zone: the corridor's, or the one at the portal exit. Wave 2's splitter died in the
+  // corridor and its two children, tossed out, ran on into a kill zone too (only a running
+  // visitor can be killed).
   EXPECT_EQ(root->Life()->Life(), 1);
-  EXPECT_EQ(Kills(), 7);
+  EXPECT_EQ(Kills(), 10);
   for (MonsterAttackType type :
        {MonsterAttackType::Hit, MonsterAttackType::Abduct, MonsterAttackType::Burn,
         MonsterAttackType::Stab, MonsterAttackType::Cut})

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/character_joint.h"
+#include "engine/resources/template.h"
+#include "stage/visitor/visitor_spawn.h"
 #include "visitor_test_scene.h"
 
 using namespace visitortest;
@@ -93,6 +95,42 @@ TEST_F(VisitorTemplates, TheAnimatorRunsAtTheVisitorsSpeedOutOfStepWithOthers) {
   EXPECT_TRUE(a.IsInRunningState());
   EXPECT_TRUE(a.GetAnimator()->GetCurrentStateInfo().IsName("Run") ||
               a.GetAnimator()->GetNextStateInfo().IsName("Run"));
+}
+
+// A wave's spawn marks become visitors of their templates; a mark that names no template, or
+// one that cannot be loaded, is reported by its place and simply goes, so its wave plays on.
+TEST_F(VisitorTemplates, SpawnMarksBecomeVisitorsAndBrokenOnesAreReportedAndGo) {
+  const auto spawn = [](const char* name, nlohmann::json fields) {
+    return nlohmann::json{{"name", name},
+                          {"transform", {{"position", {3, 0, 4}}}},
+                          {"components", {{{"type", "VisitorSpawn"}, {"fields", fields}}}}};
+  };
+  nlohmann::json content = nlohmann::json::array(
+      {{{"name", "Wave"},
+        {"children",
+         {spawn("Good", {{"visitor", {{"template", "Visitors/Visitor_Quick"}}}}),
+          spawn("Missing", {{"visitor", {{"template", "Visitors/Nobody"}}}}),
+          spawn("Unnamed", nlohmann::json::object())}}}});
+  engine::LogCapture log;
+  engine::Scene& scene = _engine.ActiveScene();
+  engine::LoadSceneContentJson(scene, content, "spawn test");
+  EXPECT_EQ(dusk::SpawnVisitors(scene), 1);
+  // The content names the file it could not find; the spawn says that it made nobody.
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "\"Visitors/Nobody\" not found"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                           "[VisitorSpawn] Wave/Missing: it names no visitor template"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                           "[VisitorSpawn] Wave/Unnamed: it names no visitor template"));
+  Step();
+  engine::GameObject* wave = scene.Find("Wave");
+  ASSERT_NE(wave, nullptr);
+  ASSERT_EQ(wave->transform().ChildCount(), 1u) << "only the visitor is left";
+  engine::GameObject& made = wave->transform().GetChild(0)->gameObject();
+  EXPECT_EQ(made.Name(), "Good");
+  EXPECT_NE(made.GetComponent<Visitor>(), nullptr);
+  EXPECT_EQ(made.transform().Position(), Vec3(3, 0, 4));
+  // Nothing is made twice.
+  EXPECT_EQ(dusk::SpawnVisitors(scene), 0);
 }
 
 }  // namespace

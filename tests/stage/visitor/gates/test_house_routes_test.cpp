@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/nav/nav_mesh_service.h"
+#include "engine/physics/physics_world.h"
 #include "engine/resources/template.h"
 #include "stage/testing/test_visitor_killer.h"
 #include "stage/visitor/running/house_running_services.h"
@@ -90,7 +91,7 @@ class TestHouseRoutes : public ::testing::Test {
 };
 
 TEST_F(TestHouseRoutes, TheWavesHoldVisitorsMadeFromTheirTemplatesInTheSpawnsPlaces) {
-  EXPECT_EQ(spawned, 8);
+  EXPECT_EQ(spawned, 9);
   struct Expected {
     const char* path;
     const char* drawer;
@@ -99,7 +100,8 @@ TEST_F(TestHouseRoutes, TheWavesHoldVisitorsMadeFromTheirTemplatesInTheSpawnsPla
   const Expected expected[] = {
       {"Wave1/Visitor1_1", "GateEastRoute", false}, {"Wave1/Visitor1_2", "CorridorRoute", false},
       {"Wave2/Visitor2_1", "CorridorRoute", false}, {"Wave2/Visitor2_2", "CorridorRoute", false},
-      {"Wave2/Visitor2_3", "CorridorRoute", false}, {"Wave3/Boss3_1", "CorridorRoute", true},
+      {"Wave2/Visitor2_3", "CorridorRoute", false}, {"Wave2/Splitter2_4", "CorridorRoute", false},
+      {"Wave3/Boss3_1", "CorridorRoute", true},
       {"Wave3/Visitor3_2", "PortalRoute", false},   {"Wave3/Visitor3_3", "CorridorRoute", false}};
   for (const Expected& e : expected) {
     Visitor* v = world.FindVisitor(std::string("HouseRoot/WaveManager/") + e.path);
@@ -111,6 +113,10 @@ TEST_F(TestHouseRoutes, TheWavesHoldVisitorsMadeFromTheirTemplatesInTheSpawnsPla
     EXPECT_NE(v->gameObject().GetComponentInChildren<dusk::VisitorRenderer>(true), nullptr)
         << "the template's body came along: " << e.path;
   }
+  // The splitter brought its hidden children with it.
+  Visitor* splitter = world.FindVisitor("HouseRoot/WaveManager/Wave2/Splitter2_4");
+  ASSERT_NE(splitter, nullptr);
+  EXPECT_EQ(splitter->EnemyCount(), 3);
   // Where the spawn stood, among its siblings, as the spawn was authored.
   Visitor* first = world.FindVisitor("HouseRoot/WaveManager/Wave2/Visitor2_1");
   EXPECT_EQ(first->transform().GetSiblingIndex(), 0);
@@ -122,6 +128,27 @@ TEST_F(TestHouseRoutes, TheWavesHoldVisitorsMadeFromTheirTemplatesInTheSpawnsPla
   std::vector<dusk::VisitorSpawn*> left;
   world.scene->FindObjectsOfType(left, true);
   EXPECT_TRUE(left.empty());
+}
+
+// Split children land, and bodies fall, on the house's road: every point of every route lies
+// on it, and so does the ground around the routes where the tosses land.
+TEST_F(TestHouseRoutes, EveryRouteRunsOnTheRoad) {
+  std::vector<dusk::PathDrawer*> drawers;
+  world.scene->FindObjectsOfType(drawers, true);
+  ASSERT_FALSE(drawers.empty());
+  const engine::LayerMask road = engine::LayerMask::Of(engine::kLayerRoad);
+  const auto onRoad = [&](const Vec3& p) {
+    return engine::Physics().Raycast(p + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), 1.0f, road, nullptr);
+  };
+  for (dusk::PathDrawer* drawer : drawers) {
+    dusk::PathProvider provider(drawer);
+    provider.SetExitPoint(exit->BottomPoint());
+    for (const Vec3& p : provider.GetPath())
+      EXPECT_TRUE(onRoad(p)) << drawer->gameObject().Name() << " at " << p.x << ", " << p.z;
+  }
+  // Beyond the walls there is nothing to stand on.
+  EXPECT_FALSE(onRoad(Vec3(6, 0, 3)));
+  EXPECT_FALSE(onRoad(Vec3(-5, 0, 0)));
 }
 
 TEST_F(TestHouseRoutes, TheCorridorRouteRidesTheWalkwayToTheExit) {

@@ -88,6 +88,61 @@ TEST_F(RunningSystemTest, ARunnerJoinsTheListRunsItsPathAndLeavesAtTheEnd) {
   EXPECT_LT(Horizontal(a.transform().Position() - kExit), a.ArrivedDistance() + 0.1f);
 }
 
+// Waves may stand anywhere, turned any way: their visitors still run the path in the world,
+// side by side with the visitors of a wave as authored.
+TEST_F(RunningSystemTest, VisitorsInMovedAndTurnedWavesRunThePathInTheWorld) {
+  nlohmann::json content = Hall();
+  // Three lanes east, too far apart for their runners to push each other.
+  for (int lane = 0; lane < 3; ++lane) {
+    const float z = 2.0f + 3.0f * static_cast<float>(lane);
+    content.push_back(Drawer("Lane" + std::to_string(lane), Vec3(2, 0, z), {Vec3(20, 0, z)}));
+  }
+  const auto runner = [](const char* name, int lane) {
+    VisitorDef d = At(name, Vec3(0, 0, 0));
+    d.drawer = "Lane" + std::to_string(lane);
+    return nlohmann::json::array({VisitorJson(d)});
+  };
+  content.push_back({{"name", "Wave"}, {"children", runner("A", 0)}});
+  content.push_back({{"name", "Turned"},
+                     {"transform", {{"position", {7, 0, -3}}, {"rotation", {0, 90, 0}}}},
+                     {"children", runner("B", 1)}});
+  content.push_back({{"name", "Moved"},
+                     {"transform", {{"position", {-4, 2, 1}}, {"rotation", {0, -30, 0}}}},
+                     {"children", runner("C", 2)}});
+  world.Load(content);
+  world.StartRunningSystem();
+  std::vector<Visitor*> runners;
+  for (const char* path : {"Wave/A", "Turned/B", "Moved/C"}) {
+    Visitor* v = world.FindVisitor(path);
+    ASSERT_NE(v, nullptr) << path;
+    v->transform().SetPosition(Vec3(2, 0, 2.0f + 3.0f * static_cast<float>(runners.size())));
+    v->Initialize();
+    v->SetExitPoint(kExit);
+    v->StartRunningImmediately();
+    runners.push_back(v);
+  }
+  world.StepPhysics(25);
+  std::vector<Vec3> start;
+  for (Visitor* v : runners) {
+    ASSERT_TRUE(v->IsInRunningState()) << v->gameObject().Name();
+    start.push_back(v->transform().Position());
+  }
+  world.StepPhysics(50);
+  for (size_t k = 0; k < runners.size(); ++k) {
+    const Visitor& v = *runners[k];
+    const Vec3 now = v.transform().Position();
+    // Four units a second, in the world, whatever the wave's pose.
+    EXPECT_NEAR(Horizontal(now - start[k]), 4.0f, 0.01f) << v.gameObject().Name();
+    EXPECT_NEAR(now.z, start[k].z, 0.01f) << v.gameObject().Name();
+    // Facing the way it runs, whatever way its wave is turned.
+    EXPECT_GT(glm::dot(v.transform().Forward(), glm::normalize(now - start[k])), 0.99f)
+        << v.gameObject().Name();
+  }
+  world.StepUntil([&] { return !runners[1]->IsInRunningState(); }, 600);
+  EXPECT_LT(Horizontal(runners[1]->transform().Position() - kExit),
+            runners[1]->ArrivedDistance() + 0.1f);
+}
+
 TEST_F(RunningSystemTest, AVisitorWithNothingToRunLeavesAtOnceAndSaysWhy) {
   VisitorDef lost = At("Lost", Vec3(5, 0, 5));
   lost.drawer.clear();
