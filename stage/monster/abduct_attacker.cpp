@@ -120,7 +120,8 @@ void AbductAttacker::OnDisable() {
   for (const VictimRef& v : carried) {
     IVictim* victim = v.Get();
     if (!victim) continue;
-    if (!victim->Transform().gameObject().IsDestroying()) victim->Transform().SetParent(nullptr, true);
+    if (!victim->Transform().gameObject().IsDestroying())
+      victim->Transform().SetParent(nullptr, true);
     victim->Disappear();
   }
 }
