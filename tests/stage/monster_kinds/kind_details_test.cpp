@@ -268,3 +268,59 @@ TEST_F(KindDetails, AFigureShowsOnlyThePartsInFrontOfItsScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+class BrokenTemplates : public KindScene {};
+
+// A template that lacks a part its kind needs says so once and never leaves its monster stuck
+// in an attack: the monster keeps coming back to rest or stand by.
+TEST_F(BrokenTemplates, AKindMissingAPartSaysSoAndKeepsCycling) {
+  struct Case {
+    int id;
+    const char* field;  // of the kind's component, dropped from the template
+    Vec3 visitorOffset;
+  };
+  const Case cases[] = {
+      {BED, "hand", Vec3(0, 0, 2)},
+      {CARPET, "carpetAnimationCallback", Vec3(0.5f, 0, 0.4f)},
+      {POOL, "fishAnimationCallback", Vec3(2.5f, 0, 1)},
+      {RING, "abductAttacker", Vec3(0, 0, 2.5f)},
+      {DRACULA, "coffinAnimationCallback", Vec3(2.4f, 0, 1.2f)},
+      {HUGGY_WUGGY, "huggyWuggyAnimationCallback", Vec3(1, 0, 1.5f)},
+      {IMPOSTOR, "animationCallback", Vec3(0, 0, 2.2f)},
+  };
+  float x = -24;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(KindName(c.id));
+    nlohmann::json j = TemplateJson(c.id, 1);
+    const std::string kindType = std::string("Monster_") + KindName(c.id);
+    ASSERT_EQ(visitortest::ComponentFields(j, kindType).erase(c.field), 1u);
+    UseTemplates({j});
+    const size_t errorsBefore = _log.Count(engine::LogLevel::Error);
+    x += 5.5f;
+    const Vec3 at(x, c.id == RING ? 1.5f : 0.0f, -12);
+    Monster& monster = PlaceHunting(c.id, at);
+    EXPECT_GT(_log.Count(engine::LogLevel::Error), errorsBefore) << "the template is reported";
+    StandingVisitor(Vec3(at.x, 0, at.z) + c.visitorOffset, 50);
+    auto* kind = dynamic_cast<dusk::MonsterKind*>(monster.Variation());
+    ASSERT_NE(kind, nullptr);
+    // Leaves StandBy for its move and comes back to it.
+    bool left = false;
+    bool cameBack = false;
+    dusk::FixedUpdateFSM* fsm = kind->AttackFsm();
+    const dusk::State* first = fsm->CurrentState();
+    for (int i = 0; i < 600 && !cameBack; ++i) {
+      Step();
+      const dusk::State* now = fsm->CurrentState();
+      if (now != first) left = true;
+      if (left && now == first) cameBack = true;
+    }
+    EXPECT_TRUE(cameBack) << "back to stand by after its move";
+    EXPECT_EQ(_log.Count(engine::LogLevel::Error), errorsBefore + 1) << "said once, not per move";
+    _manager.ResetMonsters();
+    Step();
+  }
+}
+
+}  // namespace
