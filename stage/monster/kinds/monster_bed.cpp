@@ -135,8 +135,8 @@ void Monster_Bed::EndAttack() {
     h->SetLocalRotation(_handInitialLocalRotation);
   }
   DisappearDeadInHand();
-  // A machine stopped meanwhile ignores this.
-  _attack.Finish();
+  // A machine stopped meanwhile (or started afresh since) is left as it is.
+  if (IsAttacking()) _attack.Finish();
 }
 
 void Monster_Bed::DisappearDeadInHand() {
