@@ -94,8 +94,7 @@ Mat4 ComposeTRS(const Vec3& t, const Quat& q, const Vec3& s) {
 // The product of two affine matrices (last row 0, 0, 0, 1), which every transform is.
 Mat4 MultiplyAffine(const Mat4& a, const Mat4& b) {
   Mat4 m;
-  for (int c = 0; c < 3; ++c)
-    m[c] = a[0] * b[c].x + a[1] * b[c].y + a[2] * b[c].z;
+  for (int c = 0; c < 3; ++c) m[c] = a[0] * b[c].x + a[1] * b[c].y + a[2] * b[c].z;
   m[3] = a[0] * b[3].x + a[1] * b[3].y + a[2] * b[3].z + a[3];
   return m;
 }
