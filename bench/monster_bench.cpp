@@ -9,9 +9,12 @@
 //   `monsters_us` is what the hunting adds.
 //
 // The house: ten loops side by side, 30 visitors on each running laps around three monsters
-// of the sample template that stand on the loop's middle line, within reach of both sides.
-// Visitors have hit points enough to survive the whole run, so the crowd never thins out,
-// while every seizure still goes through the scanner, the abductor and the animation.
+// that stand on the loop's middle line, within reach of both sides. The 30 monsters are the
+// seven seizing kinds in turn (BM_MonsterHouse_Step), or the plain sample grabber
+// (BM_MonsterHouse_SampleStep, the baseline of the kinds' own machinery). Visitors have hit
+// points enough to survive the whole run, so the crowd never thins out, while every attack
+// still goes through the scanner, the kind's machine, its tweens and its animators.
+// `bare_*` counters are the same house without monsters, layer by layer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -87,8 +90,15 @@ class StepStart final : public engine::Component {
   }
 };
 
+// The seizing kinds, floor kinds first; the wall kind hangs at head height facing the loop.
+constexpr int kSeizingKinds[] = {1101, 1201, 1301, 1401, 1501, 1601, 2501};
+constexpr int kWallKind = 2501;
+constexpr int kSampleKind = 9001;
+
 struct House {
-  explicit House(bool withMonsters) : engine(Config()) {
+  // `kinds` empty: no monsters.
+  explicit House(std::vector<int> kinds) : engine(Config()) {
+    const bool withMonsters = !kinds.empty();
     engine::Log::SetStderrEnabled(false);
     dusk::RegisterStageComponents(engine::ComponentRegistry::Global());
     dusk::RegisterVisitorComponents(engine::ComponentRegistry::Global());
@@ -148,10 +158,16 @@ struct House {
       }
       if (!withMonsters) continue;
       for (int m = 0; m < kMonstersPerLoop; ++m) {
-        dusk::Monster* monster = manager.GetMonsterInstance(9001);
+        const int id = kinds[static_cast<size_t>(loop * kMonstersPerLoop + m) % kinds.size()];
+        dusk::Monster* monster = manager.GetMonsterInstance(id);
         if (!monster) continue;
-        monster->transform().SetPosition(
-            Vec3(cx, 0, -kLoopHalfLength + 2 + static_cast<float>(m) * (kLoopHalfLength - 2)));
+        const float z = -kLoopHalfLength + 2 + static_cast<float>(m) * (kLoopHalfLength - 2);
+        if (id == kWallKind)
+          monster->transform().SetPositionAndRotation(
+              Vec3(cx - kLoopHalfWidth - 1.2f, 1.5f, z),
+              glm::angleAxis(glm::half_pi<float>(), Vec3(0, 1, 0)));
+        else
+          monster->transform().SetPosition(Vec3(cx, 0, z));
         manager.Deploy(*monster);
         monsters.push_back(monster);
       }
@@ -212,10 +228,14 @@ double MicrosPerFrame(House& house, int frames) {
   return std::chrono::duration<double, std::micro>(Clock::now() - begin).count() / frames;
 }
 
-void BM_MonsterHouse_Step(benchmark::State& state) {
-  House bare(false);
+void RunMonsterHouse(benchmark::State& state, const std::vector<int>& kinds) {
+  House bare({});
+  bare.marks = Marks{};
   const double bareUs = MicrosPerFrame(bare, 300);
-  House house(true);
+  const double bareSteps = std::max(bare.marks.steps, 1.0);
+  for (int l = 0; l < kLayerCount; ++l)
+    state.counters[std::string("bare_") + kLayerNames[l]] = bare.marks.sum[l] / bareSteps;
+  House house(kinds);
   if (house.Hunting() != kLoops * kMonstersPerLoop) {
     state.SkipWithError("not every monster is hunting");
     return;
@@ -245,6 +265,11 @@ void BM_MonsterHouse_Step(benchmark::State& state) {
   state.counters["monsters"] = static_cast<double>(house.monsters.size());
   state.counters["visitors_running"] = static_cast<double>(house.Running());
 }
+void BM_MonsterHouse_Step(benchmark::State& state) {
+  RunMonsterHouse(state, std::vector<int>(std::begin(kSeizingKinds), std::end(kSeizingKinds)));
+}
+void BM_MonsterHouse_SampleStep(benchmark::State& state) { RunMonsterHouse(state, {kSampleKind}); }
 BENCHMARK(BM_MonsterHouse_Step)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonsterHouse_SampleStep)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -83,11 +83,34 @@ void Transform::SetLocalScale(const Vec3& s) {
   MarkDirty();
 }
 
+namespace {
+
+// Translation x rotation x scale, written out: the physics step asks for every moving body's
+// matrix each step, and three general 4x4 products cost several times this.
+Mat4 ComposeTRS(const Vec3& t, const Quat& q, const Vec3& s) {
+  const glm::mat3 r = glm::mat3_cast(q);
+  Mat4 m;
+  m[0] = Vec4(r[0] * s.x, 0.0f);
+  m[1] = Vec4(r[1] * s.y, 0.0f);
+  m[2] = Vec4(r[2] * s.z, 0.0f);
+  m[3] = Vec4(t, 1.0f);
+  return m;
+}
+
+// The product of two affine matrices (last row 0, 0, 0, 1), which every transform is.
+Mat4 MultiplyAffine(const Mat4& a, const Mat4& b) {
+  Mat4 m;
+  for (int c = 0; c < 3; ++c) m[c] = a[0] * b[c].x + a[1] * b[c].y + a[2] * b[c].z;
+  m[3] = a[0] * b[3].x + a[1] * b[3].y + a[2] * b[3].z + a[3];
+  return m;
+}
+
+}  // namespace
+
 const Mat4& Transform::LocalToWorld() const {
   if (_dirty) {
-    Mat4 local = glm::translate(Mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
-                 glm::scale(Mat4(1.0f), _localScale);
-    _world = _parent ? _parent->LocalToWorld() * local : local;
+    const Mat4 local = ComposeTRS(_localPosition, _localRotation, _localScale);
+    _world = _parent ? MultiplyAffine(_parent->LocalToWorld(), local) : local;
     _dirty = false;
   }
   return _world;

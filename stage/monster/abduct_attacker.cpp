@@ -112,9 +112,18 @@ void AbductAttacker::AttackOne(const VictimRef& ref) {
 }
 
 void AbductAttacker::OnDisable() {
-  // What is carried stays hidden with the monster; the seizure in flight is called off.
+  // The seizure in flight is called off. What is carried is let go and gone: hidden with
+  // the monster it would be destroyed with it, and it belongs to its wave, not to us.
   _attackSubscription.Dispose();
+  std::vector<VictimRef> carried = std::move(_carried);
   _carried.clear();
+  for (const VictimRef& v : carried) {
+    IVictim* victim = v.Get();
+    if (!victim) continue;
+    if (!victim->Transform().gameObject().IsDestroying())
+      victim->Transform().SetParent(nullptr, true);
+    victim->Disappear();
+  }
 }
 
 }  // namespace dusk

@@ -124,6 +124,9 @@ Monster* MonsterPool::GetMonsterInstance(int id, int level) {
 }
 
 void MonsterPool::RecycleMonsterInstance(Monster& monster) {
+  // Put away first: a monster holding its catch lets go of it while the catch is still its
+  // own object, rather than taking it down with itself.
+  monster.gameObject().SetActive(false);
   engine::Destroy(monster.gameObject());
 }
 

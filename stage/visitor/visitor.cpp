@@ -154,6 +154,7 @@ void Visitor::Initialize() {
   if (engine::CapsuleCollider* c = mainCollider.Get())
     _arrivedDistance = c->Radius() + kArrivedMargin;
 
+  _deathNotified = false;
   if (VisitorHP* points = hp.Get()) points->Initialize();
 
   BuildMachine();
@@ -275,7 +276,12 @@ void Visitor::Split() {
   }
 }
 
-void Visitor::Disappear() { gameObject().SetActive(false); }
+void Visitor::Disappear() {
+  // Carried off the very step it died, its machine has not reached Dead yet and, hidden,
+  // never would: its death is told now, so its wave still counts it.
+  if (const VisitorHP* points = hp.Get(); points && points->IsDead()) NotifyDead();
+  gameObject().SetActive(false);
+}
 
 void Visitor::SetSpeedMultiplier(float multiplier) {
   _speedMultiplier = multiplier;
@@ -284,6 +290,9 @@ void Visitor::SetSpeedMultiplier(float multiplier) {
 }
 
 void Visitor::NotifyDead() {
+  // Once: from Disappear or from the Dead state, whichever comes first.
+  if (_deathNotified) return;
+  _deathNotified = true;
   _onKilled.OnNext(this);
   _onVictimKilled.OnNext();
   EventBus::Broadcast(VisitorKilled{.visitor = this});

@@ -206,6 +206,7 @@ class Visitor final : public engine::Component, public IEnemy, public IVictim {
   // Kept so that a provider made by a later Initialize still ends at the exit.
   engine::Vec3 _exitPoint{0, 0, 0};
   bool _hasExitPoint = false;
+  bool _deathNotified = false;
 };
 
 }  // namespace dusk

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
+#include "engine/render/components.h"
 #include "engine/resources/archive.h"
 #include "stage/monster/attack_types.h"
 
@@ -60,6 +61,21 @@ engine::Vec4 VisibleHalfSpace::GetVector(std::string_view name) const {
   if (name == VISIBLE_WORLD_POINT) return _visibleWorldPoint;
   if (name == VISIBLE_VECTOR) return _visibleVector;
   return engine::Vec4(0);
+}
+
+void VisibleHalfSpace::LateUpdate() {
+  // Until the screen is known (a figure not placed yet) the whole figure shows.
+  const engine::Vec3 normal(_visibleVector);
+  if (glm::dot(normal, normal) == 0) return;
+  if (!_partsFound) {
+    // The figure's parts are fixed once it is made.
+    gameObject().GetComponentsInChildren(_parts, /*includeInactive=*/true);
+    _partsFound = true;
+  }
+  for (engine::render::MeshRenderer* part : _parts) {
+    const bool visible = IsVisible(part->transform().Position());
+    if (part->Enabled() != visible) part->SetEnabled(visible);
+  }
 }
 
 bool VisibleHalfSpace::IsVisible(const engine::Vec3& worldPoint) const {

@@ -16,6 +16,9 @@
 namespace engine {
 class Archive;
 class Collider;
+namespace render {
+class MeshRenderer;
+}
 }  // namespace engine
 
 namespace dusk {
@@ -49,10 +52,14 @@ class MonsterAnimationCallback final : public engine::Component,
 };
 
 // Shader vectors of a figure that must show only in front of its television screen: the
-// kinds set "_VisibleWorldPoint" and "_VisibleVector" here when placed, and the figure's
-// renderers read them.
+// kinds set "_VisibleWorldPoint" and "_VisibleVector" here when placed. Our figures are
+// built of simple parts, so the cut is made part by part: each mesh below this object shows
+// only while its centre is on the visible side, and the figure seems to come out of the
+// screen piece by piece as it crawls forward.
 class VisibleHalfSpace final : public engine::Component {
  public:
+  void LateUpdate() override;
+
   static constexpr const char* VISIBLE_WORLD_POINT = "_VisibleWorldPoint";
   static constexpr const char* VISIBLE_VECTOR = "_VisibleVector";
 
@@ -65,6 +72,8 @@ class VisibleHalfSpace final : public engine::Component {
  private:
   engine::Vec4 _visibleWorldPoint{0};
   engine::Vec4 _visibleVector{0};
+  std::vector<engine::render::MeshRenderer*> _parts;
+  bool _partsFound = false;
 };
 
 namespace kinds {

@@ -44,6 +44,9 @@ void Monster_Bed::OnInitialize() {
   if (engine::Transform* h = Hand()) {
     _handInitialLocalPosition = h->LocalPosition();
     _handInitialLocalRotation = h->LocalRotation();
+    if (!h->gameObject().GetComponent<engine::BoxCollider>())
+      engine::Log::Error("[Monster_Bed] the hand of " + gameObject().Name() +
+                         " has no box collider; it reaches out but seizes nobody.");
   } else {
     engine::Log::Error("[Monster_Bed] " + gameObject().Name() + " has no hand; it never seizes.");
   }
@@ -106,11 +109,7 @@ void Monster_Bed::Seize() {
   if (!IsActiveAndEnabled()) return;
   engine::Transform* h = Hand();
   auto* box = h ? h->gameObject().GetComponent<engine::BoxCollider>() : nullptr;
-  if (!box) {
-    engine::Log::Error("[Monster_Bed] the hand of " + gameObject().Name() +
-                       " has no box collider; it seizes nobody.");
-    return;
-  }
+  if (!box) return;  // reported when the bed was made
   std::array<engine::Collider*, SEIZE_CAPACITY> found{};
   // The box is twice the hand's collider each way, so a hand that arrives a little off still
   // closes on the victim it aimed at. The centre offset is taken unrotated.
@@ -136,8 +135,8 @@ void Monster_Bed::EndAttack() {
     h->SetLocalRotation(_handInitialLocalRotation);
   }
   DisappearDeadInHand();
-  // A machine stopped meanwhile ignores this.
-  _attack.Finish();
+  // A machine stopped meanwhile (or started afresh since) is left as it is.
+  if (IsAttacking()) _attack.Finish();
 }
 
 void Monster_Bed::DisappearDeadInHand() {

@@ -144,6 +144,16 @@ void Monster_Carpet::Spit() {
   if (!throwSFXIds.empty()) PlaySFX::Play(throwSFXIds, transform().Position());
 }
 
+void Monster_Carpet::OnDisable() {
+  // Put away with bodies rolled up inside: they are gone, not destroyed with the carpet.
+  for (KilledVictim& k : _killedVictims) {
+    k.move.Kill();
+    k.shrink.Kill();
+    kinds::LetGoAndDisappear(k.victim);
+  }
+  _killedVictims.clear();
+}
+
 void Monster_Carpet::EnableAura() {
   if (engine::BoxCollider* aura = auraTrigger.Get()) aura->SetEnabled(true);
 }

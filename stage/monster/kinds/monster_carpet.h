@@ -32,6 +32,7 @@ class Monster_Carpet final : public MonsterKind {
   static constexpr float SPIT_SPREAD = 0.2f;
 
   void OnPlaced() override;
+  void OnDisable() override;
   void Serialize(engine::Archive& ar);
 
   // For tests and tools.

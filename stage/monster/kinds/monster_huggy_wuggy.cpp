@@ -1,5 +1,6 @@
 #include "stage/monster/kinds/monster_huggy_wuggy.h"
 
+#include "engine/core/log.h"
 #include "engine/resources/archive.h"
 #include "stage/monster/attack_guid.h"
 
@@ -36,6 +37,9 @@ void Monster_HuggyWuggy::OnInitialize() {
       if (auto* h = static_cast<Monster_HuggyWuggy*>(self.Get())) h->OnHit();
     }),
                       *this);
+  } else {
+    engine::Log::Error("[Monster_HuggyWuggy] " + gameObject().Name() +
+                       " has no animation callback; its swings never land.");
   }
   _cycle.Build(AddAttackMachine(), *this, _attack);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
 #include "engine/resources/archive.h"
 #include "stage/monster/attack_guid.h"
 
@@ -24,6 +25,9 @@ void Monster_Impostor::OnInitialize() {
       if (auto* i = static_cast<Monster_Impostor*>(self.Get())) i->OnMouthClosed();
     }),
                       *this);
+  } else {
+    engine::Log::Error("[Monster_Impostor] " + gameObject().Name() +
+                       " has no animation callback; its mouth closes at once after each stab.");
   }
   _cycle.Build(AddAttackMachine(), *this, _attack);
 }
@@ -98,6 +102,8 @@ void Monster_Impostor::Attack_Impostor::OnEnter() {
     tongue->SetTrigger(TRIGGER_ATTACK);
     _pairs.emplace_back(_targets[i], tongue->gameObject().GetHandle());
   }
+  // Nothing would ever say the mouth closed: the move would never end.
+  if (!imp.animationCallback.Get()) MouthClosed();
 }
 
 void Monster_Impostor::Attack_Impostor::OnFixedUpdate() {

@@ -76,7 +76,8 @@ void Monster_Pool::OnFishMouthClosed() {
                                         MOUTH_CAPACITY, _visitorLayerMask, /*hitTriggers=*/true);
     for (const VictimRef& v : kinds::VictimsOf(_mouthScanResult.data(), count)) {
       IVictim* victim = v.Get();
-      if (!victim) continue;
+      // A body already lying there (or carried by another monster) is not this fish's catch.
+      if (!victim || !victim->IsTargetable()) continue;
       victim->TakeAttack(
           AttackData(&gameObject(), _stats.damage, MonsterAttackType::Abduct, DrawAttackGuid()));
       if (v.IsTargetable() || !v.Exists()) continue;
@@ -91,6 +92,14 @@ void Monster_Pool::OnFishMouthClosed() {
   }
   // A machine that stopped (or moved on) since the leap began is left as it is.
   if (IsAttacking()) RaiseAttackEvent(FSM::FINISHED);
+}
+
+void Monster_Pool::OnDisable() {
+  // Put away with a catch in its mouth: the swallowed are gone, not destroyed with the pool.
+  _mouthClosed.Dispose();
+  _sink.Dispose();
+  for (const VictimRef& v : _killedVictims) kinds::LetGoAndDisappear(v);
+  _killedVictims.clear();
 }
 
 void Monster_Pool::OnFishSink() {

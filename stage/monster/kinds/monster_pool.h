@@ -30,6 +30,7 @@ class Monster_Pool final : public MonsterKind, public ISimpleAttacker {
   static constexpr const char* EVENT_FISH_SINK = "FishSink";
 
   void Attack() override;
+  void OnDisable() override;
   void Serialize(engine::Archive& ar);
 
   // For tests and tools.

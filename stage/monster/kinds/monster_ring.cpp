@@ -28,6 +28,9 @@ void Monster_Ring::Serialize(engine::Archive& ar) {
 void Monster_Ring::OnInitialize() {
   if (engine::GameObject* go = attackGo.Get()) go->SetActive(false);
   FindScanner();
+  if (!abductAttacker.Get() || !abductAttackerAnimationCallback.Get())
+    engine::Log::Error("[Monster_Ring] " + gameObject().Name() +
+                       " lacks its abductor or the abductor's animation callback; it only rests.");
   _cycle.Build(AddAttackMachine(), *this, _attack);
 }
 
@@ -41,9 +44,7 @@ void Monster_Ring::Attack_Ring::OnEnter() {
   AbductAttackerAnimationCallback* callback = ring.abductAttackerAnimationCallback.Get();
   VictimScanner* scanner = ring.Scanner();
   if (!abductor || !callback || !scanner) {
-    // Nothing would ever end the move: rest instead.
-    engine::Log::Error("[Monster_Ring] " + ring.gameObject().Name() +
-                       " lacks its abductor, its animation callback or its scanner.");
+    // Nothing would ever end the move (reported when the monster was made): rest instead.
     Finish();
     return;
   }

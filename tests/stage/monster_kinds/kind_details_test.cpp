@@ -4,6 +4,7 @@
 // rolled-up bodies do when the hunt stops.
 #include <gtest/gtest.h>
 
+#include "engine/render/components.h"
 #include "kind_test_scene.h"
 #include "stage/monster/abduct_attacker.h"
 #include "stage/monster/kinds/kind_support.h"
@@ -12,6 +13,7 @@
 #include "stage/monster/kinds/monster_dracula.h"
 #include "stage/monster/kinds/monster_huggy_wuggy.h"
 #include "stage/monster/kinds/monster_impostor.h"
+#include "stage/monster/kinds/monster_pool.h"
 #include "stage/monster/kinds/monster_ring.h"
 #include "stage/monster/monster_weapon.h"
 #include "stage/visitor/visitor_body_controller.h"
@@ -167,6 +169,158 @@ TEST_F(KindDetails, ACarpetAtCardLevelSixRollsUpFasterAndRestsLess) {
   EXPECT_EQ(kind.Stats().damage, carpet.Stats().damage);
   auto* animator = carpet.transform().Find("Visual")->gameObject().GetComponent<engine::Animator>();
   EXPECT_FLOAT_EQ(animator->GetFloat("attackSpeed"), 1.75f);
+}
+
+}  // namespace
+
+namespace {
+
+class KindRemoval : public KindScene {};
+
+// Whether `t` lies somewhere below `root`.
+bool IsBelow(const engine::Transform* t, const engine::Transform& root) {
+  for (const engine::Transform* p = t ? t->Parent() : nullptr; p; p = p->Parent())
+    if (p == &root) return true;
+  return false;
+}
+
+// A monster removed (the house reset after a failure) while it holds its catch: the dead are
+// let go and gone, never destroyed with the monster, and their wave still counts them.
+TEST_F(KindRemoval, AMonsterRemovedWhileHoldingItsCatchLetsItGo) {
+  struct Case {
+    int id;
+    Vec3 visitorOffset;
+  };
+  const Case cases[] = {
+      {CARPET, Vec3(0.5f, 0, 0.4f)},
+      {POOL, Vec3(2.5f, 0, 1)},
+      {RING, Vec3(0, 0, 2.5f)},
+      {DRACULA, Vec3(2.4f, 0, 1.2f)},
+  };
+  float x = -24;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(KindName(c.id));
+    x += 6;
+    const Vec3 at(x, c.id == RING ? 1.5f : 0.0f, -12);
+    Monster& monster = PlaceHunting(c.id, at);
+    Visitor& v = StandingVisitor(Vec3(at.x, 0, at.z) + c.visitorOffset);
+    const engine::Handle<Visitor> handle = v.HandleAs<Visitor>();
+    ASSERT_TRUE(StepUntil([&] { return IsBelow(&v.transform(), monster.transform()); }, 400));
+    _manager.RemoveMonster(monster);
+    Step(2);
+    ASSERT_TRUE(handle.IsAlive()) << "not destroyed with the monster";
+    // Hidden the step it died, it still told its death, once: its wave counts it.
+    EXPECT_EQ(std::count(_killed.begin(), _killed.end(), &v), 1);
+    EXPECT_EQ(v.transform().Parent(), nullptr);
+    EXPECT_FALSE(v.gameObject().ActiveSelf());
+  }
+}
+
+TEST_F(KindDetails, AFishSwallowsOnlyWhomItsBiteKilled) {
+  Monster& pool = PlaceHunting(POOL);
+  auto& kind = *pool.gameObject().GetComponent<dusk::Monster_Pool>();
+  Visitor& target = StandingVisitor(Vec3(2.5f, 0, 1));
+  // Stabbed to death by someone else a moment ago, still upright beside the target.
+  Visitor& corpse = StandingVisitor(Vec3(2.7f, 0, 1.1f));
+  corpse.TakeAttack(dusk::AttackData(nullptr, 100, dusk::MonsterAttackType::Stab, 11));
+  ASSERT_FALSE(corpse.IsTargetable());
+  ASSERT_TRUE(StepUntil([&] { return kind.SwallowedCount() > 0; }, 300));
+  EXPECT_EQ(kind.SwallowedCount(), 1u);
+  ASSERT_TRUE(StepUntil([&] { return !target.gameObject().ActiveSelf(); }, 300));
+  EXPECT_TRUE(WasKilled(target));
+  EXPECT_TRUE(corpse.gameObject().ActiveSelf()) << "left where it fell";
+  EXPECT_EQ(corpse.transform().Parent(), nullptr);
+}
+
+TEST_F(KindDetails, ACardLevelSixRestsOneOverOnePointSevenFiveOfItsCooldown) {
+  _levels.levels[BED] = 6;
+  Monster& bed = PlaceHunting(BED);
+  auto& kind = *bed.gameObject().GetComponent<dusk::Monster_Bed>();
+  StandingVisitor(Vec3(0, 0, 2), 50);
+  ASSERT_TRUE(StepUntil([&] { return kind.IsInCooldown(); }, 300));
+  int steps = 0;
+  while (kind.IsInCooldown() && steps < 1000) {
+    Step();
+    ++steps;
+  }
+  // Counted down by 0.02 per step, the entry step included, until below 0.
+  const float rest = bed.Stats().cooltime / 1.75f;
+  EXPECT_NEAR(steps * 0.02f, rest, 0.021f);
+}
+
+TEST_F(KindDetails, AFigureShowsOnlyThePartsInFrontOfItsScreen) {
+  Monster& ring = PlaceHunting(RING, Vec3(0, 1.5f, 0));
+  auto& kind = *ring.gameObject().GetComponent<dusk::Monster_Ring>();
+  auto* halfSpace = kind.AttackObject()->GetComponentInChildren<dusk::VisibleHalfSpace>(true);
+  ASSERT_NE(halfSpace, nullptr);
+  kind.AttackObject()->SetActive(true);  // the figure, shown as an attack would
+  Step();
+  int shown = 0;
+  int hidden = 0;
+  for (auto* part :
+       halfSpace->gameObject().GetComponentsInChildren<engine::render::MeshRenderer>(true)) {
+    const bool inFront = halfSpace->IsVisible(part->transform().Position());
+    EXPECT_EQ(part->Enabled(), inFront) << part->gameObject().Name();
+    (inFront ? shown : hidden) += 1;
+  }
+  EXPECT_GT(shown, 0);
+  EXPECT_GT(hidden, 0) << "the figure waits behind the screen";
+}
+
+}  // namespace
+
+namespace {
+
+class BrokenTemplates : public KindScene {};
+
+// A template that lacks a part its kind needs says so once and never leaves its monster stuck
+// in an attack: the monster keeps coming back to rest or stand by.
+TEST_F(BrokenTemplates, AKindMissingAPartSaysSoAndKeepsCycling) {
+  struct Case {
+    int id;
+    const char* field;  // of the kind's component, dropped from the template
+    Vec3 visitorOffset;
+  };
+  const Case cases[] = {
+      {BED, "hand", Vec3(0, 0, 2)},
+      {CARPET, "carpetAnimationCallback", Vec3(0.5f, 0, 0.4f)},
+      {POOL, "fishAnimationCallback", Vec3(2.5f, 0, 1)},
+      {RING, "abductAttacker", Vec3(0, 0, 2.5f)},
+      {DRACULA, "coffinAnimationCallback", Vec3(2.4f, 0, 1.2f)},
+      {HUGGY_WUGGY, "huggyWuggyAnimationCallback", Vec3(1, 0, 1.5f)},
+      {IMPOSTOR, "animationCallback", Vec3(0, 0, 2.2f)},
+  };
+  float x = -24;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(KindName(c.id));
+    nlohmann::json j = TemplateJson(c.id, 1);
+    const std::string kindType = std::string("Monster_") + KindName(c.id);
+    ASSERT_EQ(visitortest::ComponentFields(j, kindType).erase(c.field), 1u);
+    UseTemplates({j});
+    const size_t errorsBefore = _log.Count(engine::LogLevel::Error);
+    x += 5.5f;
+    const Vec3 at(x, c.id == RING ? 1.5f : 0.0f, -12);
+    Monster& monster = PlaceHunting(c.id, at);
+    EXPECT_GT(_log.Count(engine::LogLevel::Error), errorsBefore) << "the template is reported";
+    StandingVisitor(Vec3(at.x, 0, at.z) + c.visitorOffset, 50);
+    auto* kind = dynamic_cast<dusk::MonsterKind*>(monster.Variation());
+    ASSERT_NE(kind, nullptr);
+    // Leaves StandBy for its move and comes back to it.
+    bool left = false;
+    bool cameBack = false;
+    dusk::FixedUpdateFSM* fsm = kind->AttackFsm();
+    const dusk::State* first = fsm->CurrentState();
+    for (int i = 0; i < 600 && !cameBack; ++i) {
+      Step();
+      const dusk::State* now = fsm->CurrentState();
+      if (now != first) left = true;
+      if (left && now == first) cameBack = true;
+    }
+    EXPECT_TRUE(cameBack) << "back to stand by after its move";
+    EXPECT_EQ(_log.Count(engine::LogLevel::Error), errorsBefore + 1) << "said once, not per move";
+    _manager.ResetMonsters();
+    Step();
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/log.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
 #include "engine/resources/template.h"
@@ -158,6 +159,9 @@ class KindScene : public visitortest::VisitorScene {
     return std::find(_killed.begin(), _killed.end(), &v) != _killed.end();
   }
 
+  // Everything the kinds log while a test runs (a parameter a kind sets that its animator
+  // lacks, a template part it misses).
+  engine::LogCapture _log;
   HuntingPhase _phase;
   CardLevels _levels;
   dusk::MonsterPool _pool;

@@ -153,6 +153,9 @@ TEST_F(SeizingKinds, EachKindKillsAVisitorInItsOwnWay) {
     _manager.ResetMonsters();
     Step();
   }
+  // Every parameter a kind sets exists on its animators, every part it needs is there.
+  EXPECT_EQ(_log.Count(engine::LogLevel::Warning), 0);
+  EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
 }
 
 // The victim a kind wound up for dies of something else before the attack: each kind plays
