@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
@@ -22,6 +24,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "stage/environment/light_controller.h"
 #include "stage/stage_components.h"
 
 namespace {
@@ -178,7 +181,9 @@ void BuildInterface(Engine& e) {
   canvas.scaleMode = ui::ScaleMode::ScaleWithScreenSize;
   canvas.referenceResolution = {1080, 1920};
   GameObject* bar = element(root.transform(), "TopBar", {0.5f, 1}, {0, -80}, {1000, 140});
-  bar->AddComponent<ui::Image>().cornerRadius = 30;
+  ui::Image& barImage = bar->AddComponent<ui::Image>();
+  barImage.cornerRadius = 30;
+  barImage.color = Color(0.12f, 0.09f, 0.16f, 0.85f);
   const char* labels[] = {"House 3", "Wave 2/5", "x 124"};
   for (int i = 0; i < 3; ++i) {
     GameObject* t = element(bar->transform(), "Label", {0.5f, 0.5f},
@@ -188,13 +193,16 @@ void BuildInterface(Engine& e) {
   for (int c = 0; c < 5; ++c) {
     GameObject* card = element(root.transform(), "Card", {0.5f, 0},
                                {static_cast<float>(c - 2) * 200, 200}, {180, 260});
-    card->AddComponent<ui::Image>().cornerRadius = 20;
+    ui::Image& face = card->AddComponent<ui::Image>();
+    face.cornerRadius = 20;
+    face.color = Color(0.93f, 0.88f, 0.78f, 1);
     element(card->transform(), "Picture", {0.5f, 0.6f}, {0, 0}, {150, 150})
         ->AddComponent<ui::Image>()
         .color = Color(0.6f, 0.3f, 0.8f, 1);
-    element(card->transform(), "Name", {0.5f, 0.15f}, {0, 0}, {170, 40})
-        ->AddComponent<ui::Text>()
-        .text = "Ghoul";
+    ui::Text& name = element(card->transform(), "Name", {0.5f, 0.15f}, {0, 0}, {170, 40})
+                         ->AddComponent<ui::Text>();
+    name.text = "Ghoul";
+    name.color = Color(0.2f, 0.12f, 0.1f, 1);
     element(card->transform(), "Level", {0.9f, 0.95f}, {0, 0}, {50, 50})
         ->AddComponent<ui::Text>()
         .text = "3";
@@ -246,29 +254,62 @@ bool BuildTestHouse(Engine& e, std::string& error) {
       part.AddComponent<MeshRenderer>().material.baseColor = Color(0.4f, 0.8f, 0.5f, 1);
     }
   }
+  // The frame that matters is the hunt's: visitors running under the night light, seen by the
+  // hunting camera.
+  if (GameObject* cameras = scene.Find("HouseRoot/Cameras")) {
+    for (Transform* child : cameras->transform().Children())
+      child->gameObject().SetActive(child->gameObject().Name() == "HuntingCamera");
+  }
+  if (auto* light = scene.FindObjectOfType<dusk::LightController>()) {
+    light->Initialize();
+    light->SetDark();
+  }
   BuildInterface(e);
   return true;
 }
 
+constexpr double kFrameGoalMs = 2.0;
+
+// CPU time this thread has used: unlike the wall clock, it leaves out the waits on the
+// software rasteriser's threads.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The frame is stepped with the drawing held back and then drawn, so the two can be timed
+// apart: update, layout and the interface's list in the step; the draw list and the driver in
+// the drawing.
 void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer) {
-  e.RunFrames(30);  // templates started, shadows and effects settled
+  e.RunFrames(120);  // templates started, the night light faded in, effects settled
+  renderer.SetRenderEveryFrame(false);
   using Clock = std::chrono::steady_clock;
-  double total = 0, driver = 0, build = 0;
+  double step = 0, stepCpu = 0, driver = 0, build = 0, total = 0;
   int64_t frames = 0;
   for (auto _ : state) {
+    const double cpu0 = ThreadCpuSeconds();
     const auto t0 = Clock::now();
     e.Frame();
-    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    const auto t1 = Clock::now();
+    stepCpu += ThreadCpuSeconds() - cpu0;
+    renderer.Render();
+    const auto t2 = Clock::now();
+    step += std::chrono::duration<double>(t1 - t0).count();
+    total += std::chrono::duration<double>(t2 - t0).count();
     driver += renderer.LastBackendSeconds();
     build += renderer.LastBuildSeconds();
     ++frames;
   }
-  const double n = static_cast<double>(std::max<int64_t>(frames, 1));
-  state.counters["frame_ms"] = total / n * 1000.0;
-  state.counters["driver_ms"] = driver / n * 1000.0;
-  state.counters["draw_list_ms"] = build / n * 1000.0;
+  const double ms = 1000.0 / static_cast<double>(std::max<int64_t>(frames, 1));
+  state.counters["frame_ms"] = total * ms;
+  state.counters["driver_ms"] = driver * ms;
+  state.counters["step_ms"] = step * ms;
+  state.counters["step_cpu_ms"] = stepCpu * ms;
+  state.counters["draw_list_ms"] = build * ms;
   // What the goal limits to 2 ms.
-  state.counters["cpu_outside_driver_ms"] = (total - driver) / n * 1000.0;
+  state.counters["cpu_outside_driver_ms"] = (step + build) * ms;
+  state.counters["vs_goal"] = (step + build) * ms / kFrameGoalMs;
   state.counters["drawn"] = static_cast<double>(renderer.LastFrame().Size());
   state.counters["ui_items"] = static_cast<double>(renderer.LastFrame().screen.Size());
 }
@@ -300,6 +341,10 @@ void BM_TestHouse_Frame_Offscreen(benchmark::State& state) {
   }
   RunHouseFrames(state, e, renderer);
   state.counters["draw_calls"] = renderer.LastStats().drawCalls;
+  // To see what was measured: DUSK_BENCH_PICTURE=house.png keeps the last frame.
+  if (const char* picture = std::getenv("DUSK_BENCH_PICTURE"); picture && *picture) {
+    if (!SaveScreenshot(e, picture, &error)) state.SkipWithError(error.c_str());
+  }
 }
 BENCHMARK(BM_TestHouse_Frame_Offscreen)->Unit(benchmark::kMillisecond)->Iterations(60);
 
