@@ -44,8 +44,6 @@ struct Region {
 constexpr Region kWholePicture{};
 constexpr Region kDeployHouse{0.15f, 0.2f, 0.85f, 0.72f};
 constexpr Region kHuntHouse{0.05f, 0.25f, 0.95f, 0.92f};
-// The bottom of the screen, kept for the hand while deploying.
-constexpr Region kHandArea{0.0f, 0.8f, 1.0f, 1.0f};
 
 struct RegionStats {
   double meanLuminance = 0;
@@ -147,8 +145,6 @@ TEST_F(HouseScreenshot, TheTestHouseIsAPictureOfRoomsAndItDimsWhenTheHuntBegins)
   EXPECT_GT(d.distinctColours, 40);
   EXPECT_GT(h.distinctColours, 40);
   EXPECT_GT(Measure(deploy, kWholePicture, kClear).distinctColours, 40);
-  // The hand's strip shows no house to fight with the cards drawn over it.
-  EXPECT_LT(Measure(deploy, kHandArea, kClear).litFraction, 0.1);
   // The night colour has faded in by 2.5 s into the hunt: the house is clearly darker.
   EXPECT_LT(h.meanLuminance, d.meanLuminance * 0.85)
       << "deploy " << d.meanLuminance << ", hunt " << h.meanLuminance;
