@@ -139,6 +139,15 @@ int main(int argc, char** argv) {
     }
     renderer->SetRenderEveryFrame(!shooting);
   }
+  // Without a picture to draw, a headless run builds no draw lists; its null renderer only
+  // tells the interface the screen's size.
+  if (headless && !shooting) {
+    engine::render::Renderer& quiet = game.Service<engine::render::Renderer>();
+    quiet.Start({.backend = engine::render::Backend::Null,
+                 .width = options.width,
+                 .height = options.height});
+    quiet.SetRenderEveryFrame(false);
+  }
   engine::input::Input& input = game.Service<engine::input::Input>();
   input.SetScreenSize(options.width, options.height);
 
