@@ -20,6 +20,7 @@
 #include "engine/render/renderer.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/template.h"
+#include "engine/ui/ui_components.h"
 #include "engine/store/store_database.h"
 #include "flow/flow_components.h"
 #include "flow/game_root.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
   dusk::RegisterStageComponents(engine::ComponentRegistry::Global());
   dusk::RegisterFlowComponents(engine::ComponentRegistry::Global());
   engine::render::RegisterRenderComponents(engine::ComponentRegistry::Global());
+  engine::ui::RegisterUiComponents(engine::ComponentRegistry::Global());
   auto& gameRoot = game.PersistentScene().CreateObject("GameRoot").AddComponent<dusk::GameRoot>();
   gameRoot.Build(store.SaveFiles());
   const bool houseShot = shooting && options.shot.house > 0;
