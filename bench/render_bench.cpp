@@ -24,7 +24,12 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/nav/nav_mesh_service.h"
 #include "stage/environment/light_controller.h"
+#include "stage/visitor/running/house_running_services.h"
+#include "stage/visitor/running/path_drawer.h"
+#include "stage/visitor/visitor.h"
+#include "stage/wave/exit_trigger.h"
 #include "stage/stage_components.h"
 
 namespace {
@@ -209,28 +214,54 @@ void BuildInterface(Engine& e) {
   }
 }
 
-// The test house as the game loads it, a hundred visitors across its floors and twenty
+// The test house as the game loads it, a hundred visitors running its routes and twenty
 // props the size of monsters (a body, a head and two arms each) standing on its slots.
-bool BuildTestHouse(Engine& e, std::string& error) {
+bool BuildTestHouse(Engine& e, std::unique_ptr<dusk::HouseRunningServices>& running,
+                    std::string& error) {
+  RegisterRenderComponents(ComponentRegistry::Global());
   dusk::RegisterStageComponents(ComponentRegistry::Global());
   Scene& scene = e.CreateScene("House_Test");
   ContentReport report;
-  if (!LoadSceneContent(scene, "House_Test", &report)) {
-    error = "House_Test did not load";
+  if (!LoadSceneContent(scene, "House_Test", &report) || !report.errors.empty()) {
+    error = "House_Test did not load" +
+            (report.errors.empty() ? std::string() : ": " + report.errors.front());
     return false;
   }
   e.SetActiveScene(scene);
+  e.Service<NavMeshService>().BuildForScene(scene);
   std::shared_ptr<const Template> visitor = Templates::Load("Visitors/Visitor_Basic");
   if (!visitor) {
     error = "no visitor template";
     return false;
   }
+  dusk::ExitTrigger* exit = scene.FindObjectOfType<dusk::ExitTrigger>();
+  std::vector<dusk::PathDrawer*> routes;
+  for (const char* name : {"CorridorRoute", "PortalRoute", "GateRoute"}) {
+    GameObject* route = scene.Find(std::string("HouseRoot/Paths/") + name);
+    if (dusk::PathDrawer* drawer = route ? route->GetComponent<dusk::PathDrawer>() : nullptr)
+      routes.push_back(drawer);
+  }
+  if (!exit || routes.empty()) {
+    error = "the test house has no exit or no routes";
+    return false;
+  }
+  running = std::make_unique<dusk::HouseRunningServices>(scene, nullptr, exit);
   for (int i = 0; i < 100; ++i) {
-    // Ten by ten over both rooms and the corridor.
-    const float x = -1.5f + static_cast<float>(i % 20) * 0.75f;
-    const float z = -3.0f + static_cast<float>(i / 20) * 1.4f;
-    Instantiate(*visitor, Vec3(x, 0, std::abs(x - 6) < 2 ? z * 0.2f : z), QuatIdentity(),
-                nullptr, nullptr);
+    // In crowds over the west room, each on one of the house's routes; slowed, so that all
+    // are still on their way while the frames are measured.
+    const float x = -1.5f + static_cast<float>(i % 10) * 0.5f;
+    const float z = -3.0f + static_cast<float>(i / 10) * 0.65f;
+    GameObject* made = Instantiate(*visitor, Vec3(x, 0, z), QuatIdentity(), nullptr, nullptr);
+    dusk::Visitor* v = made ? made->GetComponent<dusk::Visitor>() : nullptr;
+    if (!v) {
+      error = "the visitor template has no Visitor";
+      return false;
+    }
+    v->SetPathDrawer(routes[static_cast<size_t>(i) % routes.size()]);
+    v->Initialize();
+    v->SetExitPoint(exit->BottomPoint());
+    v->SetSpeedMultiplier(0.25f);
+    v->StartRunningImmediately();
   }
   for (int m = 0; m < 20; ++m) {
     GameObject& monster = e.CreateObject("Monster");
@@ -312,6 +343,8 @@ void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer) {
   state.counters["vs_goal"] = (step + build) * ms / kFrameGoalMs;
   state.counters["drawn"] = static_cast<double>(renderer.LastFrame().Size());
   state.counters["ui_items"] = static_cast<double>(renderer.LastFrame().screen.Size());
+  state.counters["visitors_running"] =
+      static_cast<double>(dusk::VisitorRunningSystem::Runnings().size());
 }
 
 void BM_TestHouse_Frame_Null(benchmark::State& state) {
@@ -319,7 +352,8 @@ void BM_TestHouse_Frame_Null(benchmark::State& state) {
   Renderer& renderer = e.Service<Renderer>();
   renderer.Start({.backend = Backend::Null, .width = 540, .height = 960});
   std::string error;
-  if (!BuildTestHouse(e, error)) {
+  std::unique_ptr<dusk::HouseRunningServices> running;
+  if (!BuildTestHouse(e, running, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -335,7 +369,8 @@ void BM_TestHouse_Frame_Offscreen(benchmark::State& state) {
     state.SkipWithError(("no GL context: " + error).c_str());
     return;
   }
-  if (!BuildTestHouse(e, error)) {
+  std::unique_ptr<dusk::HouseRunningServices> running;
+  if (!BuildTestHouse(e, running, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
