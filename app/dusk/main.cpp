@@ -152,6 +152,14 @@ int main(int argc, char** argv) {
   }
   engine::input::Input& input = game.Service<engine::input::Input>();
   input.SetScreenSize(options.width, options.height);
+  // Pointers count from the corner of the game's picture, which moves when the window is
+  // resized or goes full screen.
+  auto followScreenArea = [&] {
+    if (!renderer) return;
+    const engine::render::PixelRect area = renderer->ScreenArea();
+    input.SetScreenArea(area.x, area.y, area.width, area.height);
+  };
+  followScreenArea();
 
   // A picture of a house runs until its moment comes, however many frames that takes.
   int64_t frames =
@@ -165,6 +173,7 @@ int main(int argc, char** argv) {
       houseShotReady = true;
       break;
     }
+    followScreenArea();
     PaceFrame(game, frameStart);
   }
   if (houseShot && exitCode == 0 && !houseShotReady) {

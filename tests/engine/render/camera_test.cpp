@@ -219,6 +219,25 @@ TEST(CameraShake, OffsetsSumTheRunningImpulsesAndWeakenToNothing) {
   EXPECT_TRUE(impulses.empty());
 }
 
+TEST(GameAreaTest, AWindowWiderThanTheGameGetsBarsAtTheSides) {
+  struct Case {
+    PixelSize window;
+    float widest;
+    PixelRect area;
+  };
+  const Case cases[] = {
+      {{540, 960}, 0.75f, {0, 0, 540, 960}},      // a phone: all of it
+      {{768, 1024}, 0.75f, {0, 0, 768, 1024}},    // a tablet upright: just fits
+      {{1920, 1080}, 0.75f, {555, 0, 810, 1080}},  // a desktop in full screen
+      {{1001, 1000}, 0.75f, {125, 0, 750, 1000}},  // an odd margin rounds down on the left
+      {{1920, 1080}, 0, {0, 0, 1920, 1080}},       // no limit
+      {{0, 0}, 0.75f, {0, 0, 1, 1}},               // a window not shown yet
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GameArea(c.window, c.widest), c.area)
+        << c.window.width << "x" << c.window.height << " at " << c.widest;
+}
+
 TEST(CameraFit, ANarrowerScreenThanTheFramingSeesAsFarAcrossAndMoreAboveAndBelow) {
   CameraView view;
   view.position = {0, 0, -10};
