@@ -1045,6 +1045,11 @@ class GlBackend final : public RenderBackend {
                         area.y + _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       _window.SwapBuffers();
+    } else {
+      // Offscreen frames are finished before the game goes on: a software rasteriser left
+      // working on its own threads would otherwise run into the next frame's update, and
+      // every frame is there to be read back anyway.
+      glFinish();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
