@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
@@ -22,6 +24,12 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/nav/nav_mesh_service.h"
+#include "stage/environment/light_controller.h"
+#include "stage/visitor/running/house_running_services.h"
+#include "stage/visitor/running/path_drawer.h"
+#include "stage/visitor/visitor.h"
+#include "stage/wave/exit_trigger.h"
 #include "stage/stage_components.h"
 
 namespace {
@@ -178,7 +186,9 @@ void BuildInterface(Engine& e) {
   canvas.scaleMode = ui::ScaleMode::ScaleWithScreenSize;
   canvas.referenceResolution = {1080, 1920};
   GameObject* bar = element(root.transform(), "TopBar", {0.5f, 1}, {0, -80}, {1000, 140});
-  bar->AddComponent<ui::Image>().cornerRadius = 30;
+  ui::Image& barImage = bar->AddComponent<ui::Image>();
+  barImage.cornerRadius = 30;
+  barImage.color = Color(0.12f, 0.09f, 0.16f, 0.85f);
   const char* labels[] = {"House 3", "Wave 2/5", "x 124"};
   for (int i = 0; i < 3; ++i) {
     GameObject* t = element(bar->transform(), "Label", {0.5f, 0.5f},
@@ -188,41 +198,70 @@ void BuildInterface(Engine& e) {
   for (int c = 0; c < 5; ++c) {
     GameObject* card = element(root.transform(), "Card", {0.5f, 0},
                                {static_cast<float>(c - 2) * 200, 200}, {180, 260});
-    card->AddComponent<ui::Image>().cornerRadius = 20;
+    ui::Image& face = card->AddComponent<ui::Image>();
+    face.cornerRadius = 20;
+    face.color = Color(0.93f, 0.88f, 0.78f, 1);
     element(card->transform(), "Picture", {0.5f, 0.6f}, {0, 0}, {150, 150})
         ->AddComponent<ui::Image>()
         .color = Color(0.6f, 0.3f, 0.8f, 1);
-    element(card->transform(), "Name", {0.5f, 0.15f}, {0, 0}, {170, 40})
-        ->AddComponent<ui::Text>()
-        .text = "Ghoul";
+    ui::Text& name = element(card->transform(), "Name", {0.5f, 0.15f}, {0, 0}, {170, 40})
+                         ->AddComponent<ui::Text>();
+    name.text = "Ghoul";
+    name.color = Color(0.2f, 0.12f, 0.1f, 1);
     element(card->transform(), "Level", {0.9f, 0.95f}, {0, 0}, {50, 50})
         ->AddComponent<ui::Text>()
         .text = "3";
   }
 }
 
-// The test house as the game loads it, a hundred visitors across its floors and twenty
+// The test house as the game loads it, a hundred visitors running its routes and twenty
 // props the size of monsters (a body, a head and two arms each) standing on its slots.
-bool BuildTestHouse(Engine& e, std::string& error) {
+bool BuildTestHouse(Engine& e, std::unique_ptr<dusk::HouseRunningServices>& running,
+                    std::string& error) {
+  RegisterRenderComponents(ComponentRegistry::Global());
   dusk::RegisterStageComponents(ComponentRegistry::Global());
   Scene& scene = e.CreateScene("House_Test");
   ContentReport report;
-  if (!LoadSceneContent(scene, "House_Test", &report)) {
-    error = "House_Test did not load";
+  if (!LoadSceneContent(scene, "House_Test", &report) || !report.errors.empty()) {
+    error = "House_Test did not load" +
+            (report.errors.empty() ? std::string() : ": " + report.errors.front());
     return false;
   }
   e.SetActiveScene(scene);
+  e.Service<NavMeshService>().BuildForScene(scene);
   std::shared_ptr<const Template> visitor = Templates::Load("Visitors/Visitor_Basic");
   if (!visitor) {
     error = "no visitor template";
     return false;
   }
+  dusk::ExitTrigger* exit = scene.FindObjectOfType<dusk::ExitTrigger>();
+  std::vector<dusk::PathDrawer*> routes;
+  for (const char* name : {"CorridorRoute", "PortalRoute", "GateRoute"}) {
+    GameObject* route = scene.Find(std::string("HouseRoot/Paths/") + name);
+    if (dusk::PathDrawer* drawer = route ? route->GetComponent<dusk::PathDrawer>() : nullptr)
+      routes.push_back(drawer);
+  }
+  if (!exit || routes.empty()) {
+    error = "the test house has no exit or no routes";
+    return false;
+  }
+  running = std::make_unique<dusk::HouseRunningServices>(scene, nullptr, exit);
   for (int i = 0; i < 100; ++i) {
-    // Ten by ten over both rooms and the corridor.
-    const float x = -1.5f + static_cast<float>(i % 20) * 0.75f;
-    const float z = -3.0f + static_cast<float>(i / 20) * 1.4f;
-    Instantiate(*visitor, Vec3(x, 0, std::abs(x - 6) < 2 ? z * 0.2f : z), QuatIdentity(),
-                nullptr, nullptr);
+    // In crowds over the west room, each on one of the house's routes; slowed, so that all
+    // are still on their way while the frames are measured.
+    const float x = -1.5f + static_cast<float>(i % 10) * 0.5f;
+    const float z = -3.0f + static_cast<float>(i / 10) * 0.65f;
+    GameObject* made = Instantiate(*visitor, Vec3(x, 0, z), QuatIdentity(), nullptr, nullptr);
+    dusk::Visitor* v = made ? made->GetComponent<dusk::Visitor>() : nullptr;
+    if (!v) {
+      error = "the visitor template has no Visitor";
+      return false;
+    }
+    v->SetPathDrawer(routes[static_cast<size_t>(i) % routes.size()]);
+    v->Initialize();
+    v->SetExitPoint(exit->BottomPoint());
+    v->SetSpeedMultiplier(0.25f);
+    v->StartRunningImmediately();
   }
   for (int m = 0; m < 20; ++m) {
     GameObject& monster = e.CreateObject("Monster");
@@ -246,31 +285,66 @@ bool BuildTestHouse(Engine& e, std::string& error) {
       part.AddComponent<MeshRenderer>().material.baseColor = Color(0.4f, 0.8f, 0.5f, 1);
     }
   }
+  // The frame that matters is the hunt's: visitors running under the night light, seen by the
+  // hunting camera.
+  if (GameObject* cameras = scene.Find("HouseRoot/Cameras")) {
+    for (Transform* child : cameras->transform().Children())
+      child->gameObject().SetActive(child->gameObject().Name() == "HuntingCamera");
+  }
+  if (auto* light = scene.FindObjectOfType<dusk::LightController>()) {
+    light->Initialize();
+    light->SetDark();
+  }
   BuildInterface(e);
   return true;
 }
 
+constexpr double kFrameGoalMs = 2.0;
+
+// CPU time this thread has used: unlike the wall clock, it leaves out the waits on the
+// software rasteriser's threads.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The frame is stepped with the drawing held back and then drawn, so the two can be timed
+// apart: update, layout and the interface's list in the step; the draw list and the driver in
+// the drawing.
 void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer) {
-  e.RunFrames(30);  // templates started, shadows and effects settled
+  e.RunFrames(120);  // templates started, the night light faded in, effects settled
+  renderer.SetRenderEveryFrame(false);
   using Clock = std::chrono::steady_clock;
-  double total = 0, driver = 0, build = 0;
+  double step = 0, stepCpu = 0, driver = 0, build = 0, total = 0;
   int64_t frames = 0;
   for (auto _ : state) {
+    const double cpu0 = ThreadCpuSeconds();
     const auto t0 = Clock::now();
     e.Frame();
-    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    const auto t1 = Clock::now();
+    stepCpu += ThreadCpuSeconds() - cpu0;
+    renderer.Render();
+    const auto t2 = Clock::now();
+    step += std::chrono::duration<double>(t1 - t0).count();
+    total += std::chrono::duration<double>(t2 - t0).count();
     driver += renderer.LastBackendSeconds();
     build += renderer.LastBuildSeconds();
     ++frames;
   }
-  const double n = static_cast<double>(std::max<int64_t>(frames, 1));
-  state.counters["frame_ms"] = total / n * 1000.0;
-  state.counters["driver_ms"] = driver / n * 1000.0;
-  state.counters["draw_list_ms"] = build / n * 1000.0;
+  const double ms = 1000.0 / static_cast<double>(std::max<int64_t>(frames, 1));
+  state.counters["frame_ms"] = total * ms;
+  state.counters["driver_ms"] = driver * ms;
+  state.counters["step_ms"] = step * ms;
+  state.counters["step_cpu_ms"] = stepCpu * ms;
+  state.counters["draw_list_ms"] = build * ms;
   // What the goal limits to 2 ms.
-  state.counters["cpu_outside_driver_ms"] = (total - driver) / n * 1000.0;
+  state.counters["cpu_outside_driver_ms"] = (step + build) * ms;
+  state.counters["vs_goal"] = (step + build) * ms / kFrameGoalMs;
   state.counters["drawn"] = static_cast<double>(renderer.LastFrame().Size());
   state.counters["ui_items"] = static_cast<double>(renderer.LastFrame().screen.Size());
+  state.counters["visitors_running"] =
+      static_cast<double>(dusk::VisitorRunningSystem::Runnings().size());
 }
 
 void BM_TestHouse_Frame_Null(benchmark::State& state) {
@@ -278,7 +352,8 @@ void BM_TestHouse_Frame_Null(benchmark::State& state) {
   Renderer& renderer = e.Service<Renderer>();
   renderer.Start({.backend = Backend::Null, .width = 540, .height = 960});
   std::string error;
-  if (!BuildTestHouse(e, error)) {
+  std::unique_ptr<dusk::HouseRunningServices> running;
+  if (!BuildTestHouse(e, running, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -294,12 +369,17 @@ void BM_TestHouse_Frame_Offscreen(benchmark::State& state) {
     state.SkipWithError(("no GL context: " + error).c_str());
     return;
   }
-  if (!BuildTestHouse(e, error)) {
+  std::unique_ptr<dusk::HouseRunningServices> running;
+  if (!BuildTestHouse(e, running, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
   RunHouseFrames(state, e, renderer);
   state.counters["draw_calls"] = renderer.LastStats().drawCalls;
+  // To see what was measured: DUSK_BENCH_PICTURE=house.png keeps the last frame.
+  if (const char* picture = std::getenv("DUSK_BENCH_PICTURE"); picture && *picture) {
+    if (!SaveScreenshot(e, picture, &error)) state.SkipWithError(error.c_str());
+  }
 }
 BENCHMARK(BM_TestHouse_Frame_Offscreen)->Unit(benchmark::kMillisecond)->Iterations(60);
 

@@ -20,6 +20,7 @@
 #include "engine/render/renderer.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/template.h"
+#include "engine/ui/ui_components.h"
 #include "engine/store/store_database.h"
 #include "flow/flow_components.h"
 #include "flow/game_root.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
   dusk::RegisterStageComponents(engine::ComponentRegistry::Global());
   dusk::RegisterFlowComponents(engine::ComponentRegistry::Global());
   engine::render::RegisterRenderComponents(engine::ComponentRegistry::Global());
+  engine::ui::RegisterUiComponents(engine::ComponentRegistry::Global());
   auto& gameRoot = game.PersistentScene().CreateObject("GameRoot").AddComponent<dusk::GameRoot>();
   dusk::GameRoot::Settings settings;
   settings.keyValues = &store.KeyValues();
@@ -151,8 +153,25 @@ int main(int argc, char** argv) {
     }
     renderer->SetRenderEveryFrame(!shooting);
   }
+  // Without a picture to draw, a headless run builds no draw lists; its null renderer only
+  // tells the interface the screen's size.
+  if (headless && !shooting) {
+    engine::render::Renderer& quiet = game.Service<engine::render::Renderer>();
+    quiet.Start({.backend = engine::render::Backend::Null,
+                 .width = options.width,
+                 .height = options.height});
+    quiet.SetRenderEveryFrame(false);
+  }
   engine::input::Input& input = game.Service<engine::input::Input>();
   input.SetScreenSize(options.width, options.height);
+  // Pointers count from the corner of the game's picture, which moves when the window is
+  // resized or goes full screen.
+  auto followScreenArea = [&] {
+    if (!renderer) return;
+    const engine::render::PixelRect area = renderer->ScreenArea();
+    input.SetScreenArea(area.x, area.y, area.width, area.height);
+  };
+  followScreenArea();
 
   // A picture of a house runs until its moment comes, however many frames that takes.
   int64_t frames =
@@ -166,6 +185,7 @@ int main(int argc, char** argv) {
       houseShotReady = true;
       break;
     }
+    followScreenArea();
     PaceFrame(game, frameStart);
   }
   if (houseShot && exitCode == 0 && !houseShotReady) {

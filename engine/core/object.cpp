@@ -85,32 +85,35 @@ void Transform::SetLocalScale(const Vec3& s) {
 
 namespace {
 
-// Translation x rotation x scale, written out: the physics step asks for every moving body's
-// matrix each step, and three general 4x4 products cost several times this.
-Mat4 ComposeTRS(const Vec3& t, const Quat& q, const Vec3& s) {
-  const glm::mat3 r = glm::mat3_cast(q);
-  Mat4 m;
-  m[0] = Vec4(r[0] * s.x, 0.0f);
-  m[1] = Vec4(r[1] * s.y, 0.0f);
-  m[2] = Vec4(r[2] * s.z, 0.0f);
-  m[3] = Vec4(t, 1.0f);
-  return m;
-}
-
-// The product of two affine matrices (last row 0, 0, 0, 1), which every transform is.
-Mat4 MultiplyAffine(const Mat4& a, const Mat4& b) {
-  Mat4 m;
-  for (int c = 0; c < 3; ++c) m[c] = a[0] * b[c].x + a[1] * b[c].y + a[2] * b[c].z;
-  m[3] = a[0] * b[3].x + a[1] * b[3].y + a[2] * b[3].z + a[3];
-  return m;
+// Parent times child for the affine matrices transforms make (last row 0 0 0 1), written out
+// because glm's general product is not inlined and a house re-places thousands of bones a
+// frame. Each term is summed in glm's own order, so the result is the same to the bit.
+Mat4 MulAffine(const Mat4& a, const Mat4& b) {
+  Mat4 r;
+  for (int j = 0; j < 4; ++j) {
+    const float x = b[j][0], y = b[j][1], z = b[j][2];
+    for (int i = 0; i < 3; ++i) {
+      float v = a[0][i] * x + a[1][i] * y + a[2][i] * z;
+      if (j == 3) v += a[3][i] * b[3][3];
+      r[j][i] = v;
+    }
+    r[j][3] = j == 3 ? 1.0f : 0.0f;
+  }
+  return r;
 }
 
 }  // namespace
 
 const Mat4& Transform::LocalToWorld() const {
   if (_dirty) {
-    const Mat4 local = ComposeTRS(_localPosition, _localRotation, _localScale);
-    _world = _parent ? MultiplyAffine(_parent->LocalToWorld(), local) : local;
+    // translate * rotate * scale: the rotation's columns scaled, the position last.
+    const glm::mat3 rot = glm::mat3_cast(_localRotation);
+    Mat4 local;
+    local[0] = Vec4(rot[0] * _localScale.x, 0);
+    local[1] = Vec4(rot[1] * _localScale.y, 0);
+    local[2] = Vec4(rot[2] * _localScale.z, 0);
+    local[3] = Vec4(_localPosition, 1);
+    _world = _parent ? MulAffine(_parent->LocalToWorld(), local) : local;
     _dirty = false;
   }
   return _world;

@@ -223,14 +223,14 @@ void Input::PollPlatform() {
         int id = MouseId(e.button.button);
         if (id == 0) break;
         Vec2 p = ToPixels(e.button.windowID, static_cast<float>(e.button.x),
-                          static_cast<float>(e.button.y), false);
+                          static_cast<float>(e.button.y), false) - _areaOrigin;
         InjectPointer({e.type == SDL_MOUSEBUTTONDOWN ? PointerKind::Down : PointerKind::Up, id, p});
         break;
       }
       case SDL_MOUSEMOTION: {
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         Vec2 p = ToPixels(e.motion.windowID, static_cast<float>(e.motion.x),
-                          static_cast<float>(e.motion.y), false);
+                          static_cast<float>(e.motion.y), false) - _areaOrigin;
         _mouse = p;
         for (int id : {kMouseLeft, kMouseRight, kMouseMiddle})
           if (IsPointerDown(id)) InjectPointer({PointerKind::Move, id, p});
@@ -242,7 +242,7 @@ void Input::PollPlatform() {
         const SDL_TouchFingerEvent& f = e.tfinger;
         auto it = std::find_if(_fingers.begin(), _fingers.end(),
                                [&](const auto& pair) { return pair.first == f.fingerId; });
-        Vec2 p = ToPixels(f.windowID, f.x, f.y, true);
+        Vec2 p = ToPixels(f.windowID, f.x, f.y, true) - _areaOrigin;
         if (e.type == SDL_FINGERDOWN) {
           if (it != _fingers.end()) break;
           int id = 0;

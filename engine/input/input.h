@@ -153,6 +153,13 @@ class Input final : public EngineService {
   rx::Observable<ScreenSize> OnResized() const { return _resized.AsObservable(); }
   // Screen height known before the first resize (pointer y is counted from the bottom).
   void SetScreenSize(int width, int height) { _screen = {width, height}; }
+  // Where the game's picture lies in the window, in pixels from its bottom left (the
+  // renderer's ScreenArea): platform pointer positions are counted from its corner, so a
+  // pointer over the bars beside a narrower picture is outside the screen.
+  void SetScreenArea(int x, int y, int width, int height) {
+    _areaOrigin = Vec2(static_cast<float>(x), static_cast<float>(y));
+    _screen = {width, height};
+  }
 
  private:
   static size_t Index(Key key) { return static_cast<size_t>(key); }
@@ -173,6 +180,7 @@ class Input final : public EngineService {
   std::array<bool, static_cast<size_t>(Key::Count)> _released{};
   bool _quit = false;
   ScreenSize _screen;
+  Vec2 _areaOrigin{0, 0};
   rx::Subject<rx::Unit> _back;
   rx::Subject<rx::Unit> _quitSubject;
   rx::Subject<ScreenSize> _resized;

@@ -38,11 +38,20 @@ Mat4 CameraView::ViewMatrix() const {
   return glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * toLocal;
 }
 
+float CameraView::VerticalFieldOfView(float aspect) const {
+  float fov = std::clamp(fieldOfView, 0.1f, 179.0f);
+  if (fitAspect > 0 && aspect > 0 && aspect < fitAspect) {
+    const float halfTan = std::tan(fov * 0.5f * kDeg2Rad) * fitAspect / aspect;
+    fov = std::min(2.0f * std::atan(halfTan) / kDeg2Rad, 179.0f);
+  }
+  return fov;
+}
+
 Mat4 CameraView::ProjectionMatrix(float aspect) const {
   float n = std::max(nearClip, 1e-4f);
   float f = std::max(farClip, n * 1.001f);
-  float fov = std::clamp(fieldOfView, 0.1f, 179.0f);
-  return glm::perspective(fov * kDeg2Rad, aspect > 0 ? aspect : 1.0f, n, f);
+  aspect = aspect > 0 ? aspect : 1.0f;
+  return glm::perspective(VerticalFieldOfView(aspect) * kDeg2Rad, aspect, n, f);
 }
 
 float CameraView::Aspect(const Vec2& screenSize) const {
@@ -114,6 +123,7 @@ CameraView Camera::View() const {
   v.farClip = farClip;
   v.clearColor = clearColor;
   v.viewport = viewport;
+  v.fitAspect = fitAspect;
   return v;
 }
 

@@ -36,8 +36,14 @@ struct CameraView {
   float farClip = 1000;
   Color clearColor{0.19f, 0.30f, 0.47f, 1};
   Vec4 viewport{0, 0, 1, 1};  // x, y, width, height as fractions of the screen
+  // The narrowest width over height the view is framed for (0: none). On a narrower screen
+  // the vertical field widens so that the view keeps its width: a taller phone sees more
+  // above and below instead of losing the sides.
+  float fitAspect = 0;
 
   Vec3 Forward() const { return rotation * kForward; }
+  // The vertical field of view, in degrees, on a screen of `aspect` (see fitAspect).
+  float VerticalFieldOfView(float aspect) const;
   Mat4 ViewMatrix() const;
   Mat4 ProjectionMatrix(float aspect) const;
   Mat4 ViewProjection(float aspect) const { return ProjectionMatrix(aspect) * ViewMatrix(); }
@@ -65,6 +71,7 @@ class Camera final : public Component {
   Color clearColor{0.19f, 0.30f, 0.47f, 1};
   int depth = 0;
   Vec4 viewport{0, 0, 1, 1};
+  float fitAspect = 0;  // see CameraView
 
   // The main camera of the engine's loaded scenes; null when none is enabled.
   static Camera* Main(Engine& engine);
@@ -89,6 +96,7 @@ class Camera final : public Component {
     ar.Field("clearColor", clearColor);
     ar.Field("depth", depth);
     ar.Field("viewport", viewport);
+    ar.Field("fitAspect", fitAspect);
   }
 };
 

@@ -91,10 +91,19 @@ void RenderSettings::OnDisable() {
 
 // ----- SpriteRenderer
 
-Mat4 SpriteRenderer::QuadMatrix() const {
+Mat4 SpriteRenderer::QuadMatrix(const Quat* viewRotation) const {
   Vec3 offset((0.5f - pivot.x) * size.x, (0.5f - pivot.y) * size.y, 0);
   Mat4 local = glm::translate(Mat4(1.0f), offset) * glm::scale(Mat4(1.0f), Vec3(size, 1));
-  return transform().LocalToWorld() * local;
+  const Mat4& world = transform().LocalToWorld();
+  return (faceCamera && viewRotation ? FacingMatrix(world, *viewRotation) : world) * local;
+}
+
+Mat4 FacingMatrix(const Mat4& world, const Quat& viewRotation) {
+  const Mat4 turn = glm::mat4_cast(viewRotation);
+  Mat4 m(1.0f);
+  for (int axis = 0; axis < 3; ++axis) m[axis] = turn[axis] * glm::length(Vec3(world[axis]));
+  m[3] = world[3];
+  return m;
 }
 
 void SpriteRenderer::OnEnable() { RenderWorld::Of(gameObject().GetEngine()).sprites.Add(this); }

@@ -110,7 +110,9 @@ class RenderSettings final : public Component {
 // A picture on a quad in the object's XY plane, seen from -Z (the way a camera looking
 // along +Z sees it), `size` world units across, placed by `pivot` (0..1 of its size).
 // Always blended and unlit; sortingOrder puts sprites before or after other see-through
-// work regardless of distance.
+// work regardless of distance. With faceCamera the quad turns to face the camera square on
+// wherever the object points (labels and markers that must never be seen edge on); its
+// position and scale still come from the object.
 class SpriteRenderer final : public Component {
  public:
   std::string texture;
@@ -120,11 +122,13 @@ class SpriteRenderer final : public Component {
   int sortingOrder = 0;
   bool flipX = false;
   bool greyscale = false;
+  bool faceCamera = false;
 
   float Alpha() const { return color.a; }
   void SetAlpha(float a) { color.a = a; }
-  // Model matrix of the quad (unit quad scaled to size, moved by pivot, then the object's).
-  Mat4 QuadMatrix() const;
+  // Model matrix of the quad (unit quad scaled to size, moved by pivot, then the object's,
+  // turned to `viewRotation` when faceCamera is set and one is given).
+  Mat4 QuadMatrix(const Quat* viewRotation = nullptr) const;
 
   void OnEnable() override;
   void OnDisable() override;
@@ -137,7 +141,12 @@ class SpriteRenderer final : public Component {
     ar.Field("sortingOrder", sortingOrder);
     ar.Field("flipX", flipX);
     ar.Field("greyscale", greyscale);
+    ar.Field("faceCamera", faceCamera);
   }
 };
+
+// `world` with its rotation replaced by `viewRotation`, keeping its position and the scale
+// along each of its axes: a quad drawn with it faces a camera of that rotation square on.
+Mat4 FacingMatrix(const Mat4& world, const Quat& viewRotation);
 
 }  // namespace engine::render

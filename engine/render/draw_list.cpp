@@ -119,7 +119,7 @@ void BuildDrawList(Engine& engine, const Vec2& screenSize, DrawList& out) {
     item.kind = DrawKind::Sprite;
     item.source = s;
     item.object = &s->gameObject();
-    item.model = s->QuadMatrix();
+    item.model = s->QuadMatrix(&out.view.rotation);
     item.bounds = Bounds{Vec3(-0.5f, -0.5f, 0), Vec3(0.5f, 0.5f, 0)}.Transformed(item.model);
     if (!IntersectsFrustum(out.viewProjection, item.bounds)) {
       ++out.culled;
@@ -160,7 +160,8 @@ void BuildDrawList(Engine& engine, const Vec2& screenSize, DrawList& out) {
     item.kind = DrawKind::Text;
     item.source = t;
     item.object = &t->gameObject();
-    item.model = t->transform().LocalToWorld();
+    item.model = t->faceCamera ? FacingMatrix(t->transform().LocalToWorld(), out.view.rotation)
+                               : t->transform().LocalToWorld();
     item.bounds = Bounds{Vec3(layout.min, 0), Vec3(layout.max, 0)}.Transformed(item.model);
     if (!IntersectsFrustum(out.viewProjection, item.bounds)) {
       ++out.culled;

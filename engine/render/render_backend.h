@@ -14,6 +14,10 @@ class RenderBackend {
   virtual ~RenderBackend() = default;
   virtual Backend Kind() const = 0;
   virtual Vec2 ScreenSize() const = 0;
+  virtual PixelRect ScreenArea() const {
+    const Vec2 s = ScreenSize();
+    return {0, 0, static_cast<int>(s.x), static_cast<int>(s.y)};
+  }
   virtual void Draw(const DrawList& list, RenderStats& stats) = 0;
   virtual bool ReadPixels(Image& out, std::string* error) = 0;
   virtual render::Window* GetWindow() { return nullptr; }

@@ -1,6 +1,8 @@
 #include "engine/render/renderer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -97,6 +99,19 @@ void Renderer::Stop() {
 Backend Renderer::CurrentBackend() const { return _backend->Kind(); }
 render::Window* Renderer::GetWindow() const { return _backend->GetWindow(); }
 Vec2 Renderer::ScreenSize() const { return _backend->ScreenSize(); }
+PixelRect Renderer::ScreenArea() const { return _backend->ScreenArea(); }
+
+PixelRect GameArea(PixelSize size, float widestAspect) {
+  PixelRect area{0, 0, std::max(size.width, 1), std::max(size.height, 1)};
+  if (widestAspect > 0 &&
+      static_cast<float>(area.width) > widestAspect * static_cast<float>(area.height)) {
+    const int width = std::max(
+        1, static_cast<int>(std::lround(widestAspect * static_cast<float>(area.height))));
+    area.x = (area.width - width) / 2;
+    area.width = width;
+  }
+  return area;
+}
 
 void Renderer::Render() {
   using Clock = std::chrono::steady_clock;

@@ -25,11 +25,28 @@ enum class Backend { Null, Window, Offscreen };
 
 const char* ToString(Backend backend);
 
+// A part of a screen in pixels, from its bottom left.
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// The game's part of a window of `size`: all of it, unless the window is wider than
+// `widestAspect` (width over height; 0 for no limit); then the widest part that is not,
+// centred, with black bars at the sides. A portrait game in a landscape window (a desktop
+// in full screen) keeps its proportions instead of stretching its interface across.
+PixelRect GameArea(PixelSize size, float widestAspect);
+
 struct RendererConfig {
   Backend backend = Backend::Null;
   // The window's size, the offscreen picture's size, or the screen the null one pretends.
   int width = 540;
   int height = 960;
+  // On a window, the widest the game's area gets (see GameArea); 3:4, a tablet held upright.
+  float widestAspect = 0.75f;
   std::string title = "Dusk";
   bool fullscreen = false;
   bool vsync = true;
@@ -62,6 +79,9 @@ class Renderer final : public EngineService {
 
   // The pixel size drawn into; the size of the picture a screenshot gets.
   Vec2 ScreenSize() const;
+  // Where the game's area (of ScreenSize) lies in the window's pixels; all of the picture on
+  // the offscreen and null back ends.
+  PixelRect ScreenArea() const;
 
   // Whether the engine's LateUpdate draws a frame every frame (on by default). Tools that
   // only want one picture at the end turn it off and call Render themselves.

@@ -57,6 +57,7 @@ void TextMesh::Serialize(Archive& ar) {
   ar.Field("anchor", anchor, std::span<const EnumName<TextAnchor>>(kAnchors));
   ar.Field("font", font);
   ar.Field("sortingOrder", sortingOrder);
+  ar.Field("faceCamera", faceCamera);
 }
 
 }  // namespace engine::render

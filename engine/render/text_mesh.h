@@ -1,7 +1,7 @@
 #pragma once
 // Text standing in the world, such as a gate's "x3": laid out in the object's XY plane and
-// read from -Z, like a sprite. Unlit and blended; a font that cannot be loaded is reported
-// once and the text draws nothing.
+// read from -Z, like a sprite, or square to the camera with faceCamera. Unlit and blended; a
+// font that cannot be loaded is reported once and the text draws nothing.
 #include <memory>
 #include <string>
 
@@ -22,6 +22,7 @@ class TextMesh final : public Component {
   TextAnchor anchor = TextAnchor::Middle;
   std::string font = Font::kDefaultFont;
   int sortingOrder = 0;
+  bool faceCamera = false;
 
   void SetText(std::string value) { text = std::move(value); }
   // Null when the font could not be loaded.

@@ -1,5 +1,6 @@
 #include "stage/visitor/visitor_hp_gauge.h"
 
+#include "engine/render/camera.h"
 #include "engine/render/components.h"
 #include "engine/resources/archive.h"
 #include "engine/tween/tweens.h"
@@ -38,8 +39,10 @@ void VisitorHPGauge::Awake() {
 }
 
 void VisitorHPGauge::LateUpdate() {
-  // Level whichever way the visitor turns, so it always reads left to right.
-  transform().SetRotation(engine::QuatIdentity());
+  // Square to the camera whichever way the visitor turns, so it always reads left to right
+  // and is never seen edge on; level along the world's x where there is no camera.
+  const engine::render::Camera* camera = engine::render::Camera::Main(gameObject().GetEngine());
+  transform().SetRotation(camera ? camera->transform().Rotation() : engine::QuatIdentity());
 }
 
 void VisitorHPGauge::SetFill(int current) {

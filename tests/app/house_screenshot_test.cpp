@@ -39,10 +39,11 @@ struct Region {
   float x0 = 0, y0 = 0, x1 = 1, y1 = 1;
 };
 
-// The whole picture. The card hand will hold the bottom of the screen: the hand's own
-// check reads kHandArea once the deck's interface draws there.
+// Where the house stands in each phase. While deploying it keeps clear of the top bar and of
+// the hand of cards at the bottom; hunting, with the hand put away, it takes the whole height.
 constexpr Region kWholePicture{};
-[[maybe_unused]] constexpr Region kHandArea{0.0f, 0.78f, 1.0f, 1.0f};
+constexpr Region kDeployHouse{0.15f, 0.2f, 0.85f, 0.72f};
+constexpr Region kHuntHouse{0.05f, 0.25f, 0.95f, 0.92f};
 
 struct RegionStats {
   double meanLuminance = 0;
@@ -136,13 +137,14 @@ TEST_F(HouseScreenshot, TheTestHouseIsAPictureOfRoomsAndItDimsWhenTheHuntBegins)
   EXPECT_EQ(deploy.width, 180);
   EXPECT_EQ(deploy.height, 320);
 
-  const RegionStats d = Measure(deploy, kWholePicture, kClear);
-  const RegionStats h = Measure(hunt, kWholePicture, kClear);
-  // Not blank: most of the screen is house, not the clear colour, and it has many colours
-  // (floors, walls, furniture, light and shadow), not a flat fill.
-  EXPECT_GT(d.litFraction, 0.4) << "mean " << d.meanLuminance;
+  const RegionStats d = Measure(deploy, kDeployHouse, kClear);
+  const RegionStats h = Measure(hunt, kHuntHouse, kClear);
+  // Not blank: the house fills its part of the screen, not the clear colour, and it has many
+  // colours (floors, walls, furniture, light and shadow), not a flat fill.
+  EXPECT_GT(d.litFraction, 0.6) << "mean " << d.meanLuminance;
   EXPECT_GT(d.distinctColours, 40);
   EXPECT_GT(h.distinctColours, 40);
+  EXPECT_GT(Measure(deploy, kWholePicture, kClear).distinctColours, 40);
   // The night colour has faded in by 2.5 s into the hunt: the house is clearly darker.
   EXPECT_LT(h.meanLuminance, d.meanLuminance * 0.85)
       << "deploy " << d.meanLuminance << ", hunt " << h.meanLuminance;

@@ -498,10 +498,14 @@ class GlBackend final : public RenderBackend {
   }
 
   PixelSize TargetSize() const {
+    const PixelRect area = ScreenArea();
+    return {area.width, area.height};
+  }
+
+  PixelRect ScreenArea() const override {
     if (_config.backend == Backend::Offscreen)
-      return {std::max(_config.width, 1), std::max(_config.height, 1)};
-    PixelSize s = _window.DrawableSize();
-    return {std::max(s.width, 1), std::max(s.height, 1)};
+      return {0, 0, std::max(_config.width, 1), std::max(_config.height, 1)};
+    return GameArea(_window.DrawableSize(), _config.widestAspect);
   }
 
   GLuint MakeTexture(const Image& img, bool mipmaps) {
@@ -1036,12 +1040,26 @@ class GlBackend final : public RenderBackend {
                         GL_NEAREST);
     }
     if (_config.backend == Backend::Window) {
+      // The game's area, with black bars beside it when the window is wider.
+      const PixelRect area = ScreenArea();
+      const PixelSize window = _window.DrawableSize();
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      if (area.width < window.width || area.height < window.height) {
+        glViewport(0, 0, window.width, window.height);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
       glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFbo);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      glBlitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT,
-                        GL_NEAREST);
+      glBlitFramebuffer(0, 0, _width, _height, area.x, area.y, area.x + _width,
+                        area.y + _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       _window.SwapBuffers();
+    } else {
+      // Offscreen frames are finished before the game goes on: a software rasteriser left
+      // working on its own threads would otherwise run into the next frame's update, and
+      // every frame is there to be read back anyway.
+      glFinish();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }

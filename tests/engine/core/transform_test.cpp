@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/engine.h"
 
 using namespace engine;
@@ -44,6 +46,34 @@ TEST(Transform, PlacingUnderAParentScaledToNothingKeepsTheLocalPosition) {
   ExpectNear(child.transform().LocalPosition(), {0, 1, 0});
   parent.transform().SetLocalScale({1, 1, 1});
   ExpectNear(child.transform().Position(), {0, 1, 0});
+}
+
+// The world matrix is composed by hand for speed; it must stay the very matrix the general
+// product gives, bit for bit, so replays and stored poses never drift.
+TEST(Transform, WorldMatrixIsExactlyTheProductOfTheLocalPoses) {
+  Engine e;
+  Transform* parent = nullptr;
+  std::vector<Transform*> chain;
+  const Vec3 positions[] = {{1.5f, -2, 0.25f}, {0, 3.1f, -7}, {-0.3f, 0.7f, 1e-3f}};
+  const Vec3 angles[] = {{13, -170, 45}, {-89, 33, 0.5f}, {180, 90, -30}};
+  const Vec3 scales[] = {{2, 0.5f, 1}, {1, 1, 1}, {-1, 3, 0.25f}};
+  for (int i = 0; i < 3; ++i) {
+    Transform& t = e.CreateObject("Part", parent).transform();
+    t.SetLocalPosition(positions[i]);
+    t.SetLocalEulerAngles(angles[i]);
+    t.SetLocalScale(scales[i]);
+    chain.push_back(&t);
+    parent = &t;
+  }
+  Mat4 expected(1.0f);
+  for (const Transform* t : chain) {
+    expected = expected * (glm::translate(Mat4(1.0f), t->LocalPosition()) *
+                           glm::mat4_cast(t->LocalRotation()) *
+                           glm::scale(Mat4(1.0f), t->LocalScale()));
+    const Mat4& world = t->LocalToWorld();
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) EXPECT_EQ(world[c][r], expected[c][r]) << c << "," << r;
+  }
 }
 
 TEST(Transform, ReparentKeepsWorldPoseOrLocalPoseOnRequest) {

@@ -95,6 +95,22 @@ TEST_F(PlatformEvents, MouseButtonsBecomePointersCountedFromTheBottom) {
   EXPECT_EQ(_input.MousePosition(), Vec2(26, h - 36));
 }
 
+TEST_F(PlatformEvents, PointersCountFromTheCornerOfTheGamesPicture) {
+  // The picture is 100 wide in the middle of the 200-wide window, bars either side.
+  _input.SetScreenArea(50, 0, 100, 400);
+  EXPECT_EQ(_input.Screen(), (ScreenSize{100, 400}));
+  PushMouseButton(true, SDL_BUTTON_LEFT, 60, 100);
+  PushMouseButton(false, SDL_BUTTON_LEFT, 20, 100);  // over the left bar
+  PushFinger(SDL_FINGERDOWN, 9, 0.75f, 0.5f);
+  _input.Poll();
+  const std::vector<PointerEvent> expected = {
+      {PointerKind::Down, kMouseLeft, {10, 300}},
+      {PointerKind::Up, kMouseLeft, {-30, 300}},
+      {PointerKind::Down, 0, {100, 200}},
+  };
+  EXPECT_EQ(_input.TakePointerEvents(), expected);
+}
+
 TEST_F(PlatformEvents, EachFingerGetsTheSmallestFreeNumber) {
   PushFinger(SDL_FINGERDOWN, 501, 0.25f, 0.5f);
   PushFinger(SDL_FINGERDOWN, 777, 0.5f, 0.25f);

@@ -219,6 +219,47 @@ TEST(CameraShake, OffsetsSumTheRunningImpulsesAndWeakenToNothing) {
   EXPECT_TRUE(impulses.empty());
 }
 
+TEST(GameAreaTest, AWindowWiderThanTheGameGetsBarsAtTheSides) {
+  struct Case {
+    PixelSize window;
+    float widest;
+    PixelRect area;
+  };
+  const Case cases[] = {
+      {{540, 960}, 0.75f, {0, 0, 540, 960}},      // a phone: all of it
+      {{768, 1024}, 0.75f, {0, 0, 768, 1024}},    // a tablet upright: just fits
+      {{1920, 1080}, 0.75f, {555, 0, 810, 1080}},  // a desktop in full screen
+      {{1001, 1000}, 0.75f, {125, 0, 750, 1000}},  // an odd margin rounds down on the left
+      {{1920, 1080}, 0, {0, 0, 1920, 1080}},       // no limit
+      {{0, 0}, 0.75f, {0, 0, 1, 1}},               // a window not shown yet
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GameArea(c.window, c.widest), c.area)
+        << c.window.width << "x" << c.window.height << " at " << c.widest;
+}
+
+TEST(CameraFit, ANarrowerScreenThanTheFramingSeesAsFarAcrossAndMoreAboveAndBelow) {
+  CameraView view;
+  view.position = {0, 0, -10};
+  view.fieldOfView = 50;
+  view.fitAspect = 9.0f / 16.0f;
+  // On the screen it was framed for, and on wider ones, the field is as authored.
+  EXPECT_FLOAT_EQ(view.VerticalFieldOfView(9.0f / 16.0f), 50);
+  EXPECT_FLOAT_EQ(view.VerticalFieldOfView(16.0f / 9.0f), 50);
+  // A point on the framed picture's right edge stays on the right edge of a taller phone.
+  const float halfWidth = 10 * std::tan(25 * kDeg2Rad) * (9.0f / 16.0f);
+  const Vec3 edge(halfWidth, 0, 0);
+  EXPECT_NEAR(view.WorldToViewportPoint(edge, 9.0f / 16.0f).x, 1.0f, 1e-4f);
+  const float tall = 9.0f / 19.5f;
+  EXPECT_NEAR(view.WorldToViewportPoint(edge, tall).x, 1.0f, 1e-4f);
+  EXPECT_GT(view.VerticalFieldOfView(tall), 50);
+  const Vec3 top(0, 10 * std::tan(25 * kDeg2Rad), 0);
+  EXPECT_LT(view.WorldToViewportPoint(top, tall).y, 0.99f) << "the framed top is now inside";
+  // Without a framing, a taller phone loses the sides.
+  view.fitAspect = 0;
+  EXPECT_GT(view.WorldToViewportPoint(edge, tall).x, 1.1f);
+}
+
 TEST(CameraBlend, MixesPoseAndFieldOfViewAndTakesTheRestFromTheTarget) {
   CameraView a, b;
   a.position = {0, 0, 0};

@@ -172,6 +172,49 @@ TEST_F(DrawListTest, TheDeepestEnabledCameraIsTheOneThatRenders) {
   EXPECT_NEAR(Frame().view.position.z, -10, 1e-4f);
 }
 
+TEST_F(DrawListTest, MarkersThatFaceTheCameraTurnSquareToItAndKeepTheirPlaceAndSize) {
+  // A camera looking down and along +x, as the house's do; the markers point elsewhere.
+  Camera& side = AddCamera(_engine, {-8, 12, 0}, {6, 0, 0}, "Side");
+  side.depth = 5;
+  SpriteRenderer& marker = AddSprite("Marker", {6, 1, 0});
+  marker.faceCamera = true;
+  marker.size = {2, 1};
+  marker.transform().SetLocalEulerAngles({0, 30, 10});
+  marker.transform().SetLocalScale({1.5f, 1.5f, 1.5f});
+  SpriteRenderer& flat = AddSprite("Flat", {6, 1, 2});
+  flat.transform().SetLocalEulerAngles({0, 30, 10});
+  GameObject& label = _engine.CreateObject("Label");
+  label.transform().SetPosition({6, 2, -2});
+  label.transform().SetLocalEulerAngles({0, -45, 0});
+  TextMesh& text = label.AddComponent<TextMesh>();
+  text.text = "x3";
+  text.faceCamera = true;
+
+  const DrawList& list = Frame();
+  const Vec3 forward = side.transform().Forward();
+  auto item = [&](const std::string& name) -> const DrawItem* {
+    for (const DrawItem& d : list.transparent)
+      if (d.object->Name() == name) return &d;
+    return nullptr;
+  };
+  for (const char* name : {"Marker", "Label"}) {
+    const DrawItem* d = item(name);
+    ASSERT_NE(d, nullptr) << name;
+    EXPECT_NEAR(glm::dot(glm::normalize(Vec3(d->model[2])), forward), 1.0f, 1e-4f) << name;
+    EXPECT_NEAR(glm::dot(glm::normalize(Vec3(d->model[0])), side.transform().Right()), 1.0f,
+                1e-4f)
+        << name << " reads left to right";
+  }
+  const DrawItem* m = item("Marker");
+  EXPECT_NEAR(glm::length(Vec3(m->model[0])), 3.0f, 1e-4f) << "its width times the scale";
+  EXPECT_NEAR(glm::length(Vec3(m->model[1])), 1.5f, 1e-4f);
+  EXPECT_NEAR(glm::distance(Vec3(m->model[3]), Vec3(6, 1, 0)), 0.0f, 1e-4f);
+  const DrawItem* f = item("Flat");
+  ASSERT_NE(f, nullptr);
+  EXPECT_LT(glm::dot(glm::normalize(Vec3(f->model[2])), forward), 0.9f)
+      << "a plain sprite keeps its object's turn";
+}
+
 TEST(DrawListNoCamera, WithoutACameraNothingIsDrawn) {
   Engine engine;
   Renderer& renderer = engine.Service<Renderer>();

@@ -187,6 +187,34 @@ TEST(WindowRenderer, AWindowOnADisplayShowsWhatTheOffscreenDriverDraws) {
   ExpectColor(img.Pixel(img.width / 2, img.height / 2), box.material.baseColor, "unlit box");
 }
 
+TEST(WindowRenderer, AWideWindowDrawsTheGameInItsMiddleAtTheWidestAspect) {
+  Engine engine;
+  Renderer& renderer = engine.Service<Renderer>();
+  RendererConfig config;
+  config.backend = Backend::Window;
+  config.width = 320;
+  config.height = 160;
+  config.vsync = false;
+  std::string error;
+  if (!getenv("DISPLAY") || !renderer.Start(config, &error)) {
+    GTEST_SKIP() << "no display to open a window on here" << (error.empty() ? "" : ": ") << error;
+  }
+  const PixelSize window = renderer.GetWindow()->DrawableSize();
+  const PixelRect area = renderer.ScreenArea();
+  EXPECT_EQ(area, GameArea(window, config.widestAspect));
+  EXPECT_LT(area.width, window.width) << "a landscape window gets bars";
+  EXPECT_EQ(renderer.ScreenSize(), Vec2(area.width, area.height))
+      << "cameras and the interface see the game's area, not the window";
+  AddCamera(engine, {0, 0, -5}, {0, 0, 0});
+  MeshRenderer& box = AddMesh(engine, "Box", "Box", {0, 0, 0}, {0.5f, 0.5f, 0.9f, 1});
+  box.material.unlit = true;
+  engine.RunFrames(2);
+  Image img;
+  ASSERT_TRUE(renderer.ReadPixels(img, &error)) << error;
+  EXPECT_EQ(img.width, area.width);
+  ExpectColor(img.Pixel(img.width / 2, img.height / 2), box.material.baseColor, "unlit box");
+}
+
 TEST(OffscreenStart, AWindowWithoutADisplayFailsCleanlyAndLeavesTheNullRenderer) {
   // Without any display variable a window cannot open (unless the machine offers a console
   // driver, in which case there is nothing to check).

@@ -79,8 +79,15 @@ TEST_F(ScreenshotCli, WritesThePictureOfTheSceneAfterTheFrames) {
   ASSERT_TRUE(engine::render::LoadImageFile(shot.string(), img, &error)) << error;
   EXPECT_EQ(img.width, 90);
   EXPECT_EQ(img.height, 160);
-  // The sky above the room is the camera's clear colour, #1E2A44.
-  Color sky = img.Pixel(2, 2);
+  // The scene's interface, sorted above every other canvas, is drawn over the room: a bar of
+  // #E0B030 across the top.
+  Color bar = img.Pixel(45, 5);
+  EXPECT_NEAR(bar.r, 0xE0 / 255.0f, 2 / 255.0f);
+  EXPECT_NEAR(bar.g, 0xB0 / 255.0f, 2 / 255.0f);
+  EXPECT_NEAR(bar.b, 0x30 / 255.0f, 2 / 255.0f);
+  // The sky below it (and below the house's own top bar, which the game draws too) is the
+  // camera's clear colour, #1E2A44.
+  Color sky = img.Pixel(2, 40);
   EXPECT_NEAR(sky.r, 0x1E / 255.0f, 2 / 255.0f);
   EXPECT_NEAR(sky.g, 0x2A / 255.0f, 2 / 255.0f);
   EXPECT_NEAR(sky.b, 0x44 / 255.0f, 2 / 255.0f);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/physics/character_joint.h"
+#include "engine/render/camera.h"
 #include "engine/render/components.h"
 #include "stage/visitor/visitor_blink_on_hit.h"
 #include "stage/visitor/visitor_hp_gauge.h"
@@ -160,6 +161,24 @@ TEST_F(VisitorDeath, TheGaugeFollowsHitPointsAndRunning) {
   _engine.RunSeconds(0.4);
   EXPECT_FALSE(gauge->CanvasEnabled());
   EXPECT_NEAR(gauge->transform().LocalScale().x, 0.0f, 1e-4f);
+}
+
+TEST_F(VisitorDeath, TheGaugeFacesTheCameraHoweverTheVisitorTurns) {
+  Visitor& v = MakeRunning([](nlohmann::json&) {});
+  auto* gauge = v.gameObject().GetComponentInChildren<dusk::VisitorHPGauge>();
+  ASSERT_NE(gauge, nullptr);
+  engine::GameObject& eye = _engine.CreateObject("Eye");
+  eye.transform().SetPosition({-8, 15, 0});
+  eye.transform().SetLocalEulerAngles({55, 90, 0});  // the house's cameras look along +x
+  eye.AddComponent<engine::render::Camera>();
+  for (const float yaw : {0.0f, 137.0f, -60.0f}) {
+    v.transform().SetLocalEulerAngles({0, yaw, 0});
+    Step();
+    const Vec3 facing = gauge->transform().Forward();
+    EXPECT_NEAR(glm::dot(facing, eye.transform().Forward()), 1.0f, 1e-4f) << yaw;
+    EXPECT_NEAR(glm::dot(gauge->transform().Right(), eye.transform().Right()), 1.0f, 1e-4f)
+        << "it reads left to right on screen";
+  }
 }
 
 TEST_F(VisitorDeath, ABlinkStartsOnEveryLossOfHitPointsOnly) {
