@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -21,11 +22,16 @@
 #include "engine/resources/component_registry.h"
 #include "engine/resources/template.h"
 #include "engine/store/store_database.h"
+#include "flow/autoplay/built_in_player.h"
+#include "flow/autoplay/house_run_recorder.h"
 #include "flow/flow_components.h"
 #include "flow/game_root.h"
 #include "stage/stage_components.h"
 
 namespace {
+
+// A house that has not ended after this much game time is stuck, not hard.
+constexpr double kHouseTimeLimitSeconds = 3600;
 
 // The version the remote configuration's review mode is compared with.
 constexpr const char* kAppVersion = "0.1.0";
@@ -124,6 +130,15 @@ int main(int argc, char** argv) {
   settings.appVersion = kAppVersion;
   settings.waitForRemoteConfig = headless;
   gameRoot.Build(settings);
+  if (dusk::app::AutoplayOn(options))
+    root.AddComponent<dusk::BuiltInPlayer>().Setup(
+        {.houseClear = gameRoot.HouseClearScreen(), .fail = gameRoot.FailPanel()});
+  // The headless contract: one line per house that ends, printed as it ends.
+  std::unique_ptr<dusk::HouseRunRecorder> houseLines;
+  if (options.houses > 0 && gameRoot.States() && gameRoot.Currency())
+    houseLines = std::make_unique<dusk::HouseRunRecorder>(
+        game, gameRoot.States()->playing, *gameRoot.Currency(),
+        [](const dusk::HouseRunLine& line) { std::cout << line.ToJson() << std::endl; });
   const bool houseShot = shooting && options.shot.house > 0;
   dusk::app::HouseScreenshot houseScreenshot(options.shot);
   if (houseShot) houseScreenshot.Prepare(gameRoot);
@@ -156,7 +171,9 @@ int main(int argc, char** argv) {
 
   // A picture of a house runs until its moment comes, however many frames that takes.
   int64_t frames =
-      options.frames >= 0 ? options.frames : (houseShot ? -1 : (headless ? 600 : -1));
+      options.frames >= 0 ? options.frames
+                          : (houseShot || houseLines ? -1 : (headless ? 600 : -1));
+  const double houseLimitEnd = options.houses * kHouseTimeLimitSeconds;
   bool houseShotReady = false;
   while (exitCode == 0 && !g_stopRequested && !input.QuitRequested() &&
          (frames < 0 || game.Time().frameCount < frames)) {
@@ -167,6 +184,19 @@ int main(int argc, char** argv) {
       break;
     }
     PaceFrame(game, frameStart);
+    if (houseLines && houseLines->HousesEnded() >= options.houses) break;
+    if (houseLines && game.Time().time > houseLimitEnd) {
+      std::cerr << "dusk: " << options.houses << " houses did not end within "
+                << kHouseTimeLimitSeconds << " game seconds each; " << houseLines->HousesEnded()
+                << " ended\n";
+      exitCode = 1;
+      break;
+    }
+  }
+  if (houseLines && exitCode == 0 && houseLines->HousesEnded() < options.houses) {
+    std::cerr << "dusk: the run stopped after " << houseLines->HousesEnded() << " of "
+              << options.houses << " houses\n";
+    exitCode = 1;
   }
   if (houseShot && exitCode == 0 && !houseShotReady) {
     std::cerr << "dusk: the frames ran out before the house reached its "
@@ -207,7 +237,10 @@ int main(int argc, char** argv) {
       {"house", stage.house},
       {"wave", stage.wave},
   };
+  houseLines.reset();
   if (exitCode != 0) return exitCode;
+  // The house lines are the whole of what a counted run prints.
+  if (options.houses > 0) return 0;
   if (shooting) summary["screenshot"] = options.screenshot;
   if (houseShot) {
     summary["phase"] = dusk::app::ToString(options.shot.phase);
