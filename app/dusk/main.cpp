@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<dusk::HouseRunRecorder> houseLines;
   if (options.houses > 0 && gameRoot.States() && gameRoot.Currency())
     houseLines = std::make_unique<dusk::HouseRunRecorder>(
-        game, gameRoot.States()->playing, *gameRoot.Currency(),
+        game, gameRoot.States()->playing.OnHouseEnded(), *gameRoot.Currency(),
         [](const dusk::HouseRunLine& line) { std::cout << line.ToJson() << std::endl; });
   const bool houseShot = shooting && options.shot.house > 0;
   dusk::app::HouseScreenshot houseScreenshot(options.shot);

@@ -26,7 +26,8 @@ std::string HouseRunLine::ToJson() const {
   return j.dump();
 }
 
-HouseRunRecorder::HouseRunRecorder(engine::Engine& engine, const game_states::Playing& playing,
+HouseRunRecorder::HouseRunRecorder(engine::Engine& engine,
+                                   engine::rx::Observable<HouseEnded> houseEnds,
                                    const ICurrencySystem& currency, LineHandler onLine)
     : _engine(engine), _currency(currency), _onLine(std::move(onLine)) {
   _subscriptions.Add(EventBus::GetSubject<LevelStart>().Subscribe([this](const LevelStart& e) {
@@ -61,7 +62,7 @@ HouseRunRecorder::HouseRunRecorder(engine::Engine& engine, const game_states::Pl
           _line.coinsPaid += e.variance;
       }));
   _subscriptions.Add(
-      playing.OnHouseEnded().Subscribe([this](const HouseEnded& e) { OnHouseEnded(e); }));
+      houseEnds.Subscribe([this](const HouseEnded& e) { OnHouseEnded(e); }));
 }
 
 HouseRunRecorder::~HouseRunRecorder() { _subscriptions.Clear(); }

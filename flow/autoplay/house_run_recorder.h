@@ -34,8 +34,9 @@ class HouseRunRecorder {
  public:
   using LineHandler = std::function<void(const HouseRunLine&)>;
 
-  // Everything must outlive the recorder.
-  HouseRunRecorder(engine::Engine& engine, const game_states::Playing& playing,
+  // Everything must outlive the recorder; `houseEnds` is the flow's stream of house ends
+  // (game_states::Playing::OnHouseEnded).
+  HouseRunRecorder(engine::Engine& engine, engine::rx::Observable<HouseEnded> houseEnds,
                    const ICurrencySystem& currency, LineHandler onLine);
   ~HouseRunRecorder();
   HouseRunRecorder(const HouseRunRecorder&) = delete;
