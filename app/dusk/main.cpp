@@ -166,6 +166,8 @@ int main(int argc, char** argv) {
     }
     renderer->SetRenderEveryFrame(!shooting);
   }
+  // Nothing looks at a headless run's pictures: building them would cost a third of its time.
+  if (headless && !shooting) game.Service<engine::render::Renderer>().SetRenderEveryFrame(false);
   engine::input::Input& input = game.Service<engine::input::Input>();
   input.SetScreenSize(options.width, options.height);
 
