@@ -173,8 +173,7 @@ int main(int argc, char** argv) {
 
   // A picture of a house runs until its moment comes, however many frames that takes.
   int64_t frames =
-      options.frames >= 0 ? options.frames
-                          : (houseShot || houseLines ? -1 : (headless ? 600 : -1));
+      options.frames >= 0 ? options.frames : (houseShot || houseLines ? -1 : (headless ? 600 : -1));
   const double houseLimitEnd = options.houses * kHouseTimeLimitSeconds;
   bool houseShotReady = false;
   while (exitCode == 0 && !g_stopRequested && !input.QuitRequested() &&

@@ -35,7 +35,7 @@ inline constexpr const char* kUsage =
 struct Options {
   bool help = false;
   bool headless = false;
-  int64_t frames = -1;  // -1: until closed
+  int64_t frames = -1;           // -1: until closed
   std::optional<bool> autoplay;  // unset: the built-in player plays headless runs only
   int houses = 0;                // 0: no count of houses, the frames decide
   uint64_t seed = 1;

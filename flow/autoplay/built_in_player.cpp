@@ -33,7 +33,8 @@ bool BuiltInPlayer::Tap(engine::ui::Button* button) {
   if (!onButton) return false;
   engine::input::Input& input = gameObject().GetEngine().Service<engine::input::Input>();
   if (!input.InjectPointer({engine::input::PointerKind::Down, FINGER, at})) return false;
-  _fingerDownAt = at;
+  // A tap is a down and, a frame later, an up at the same place.
+  _gesture.push_back({engine::input::PointerKind::Up, FINGER, at});
   ++_taps;
   _lastPressed = button->gameObject().Name();
   engine::Log::Debug("[BuiltInPlayer] Taps " + _lastPressed);
@@ -64,16 +65,36 @@ void BuiltInPlayer::PlayHouseClear(HouseClearUI& screen) {
   }
 }
 
+bool BuiltInPlayer::PlayCard() {
+  const DeploymentView& view = _deployment;
+  if (!view.isDeploying || !view.hand || !view.slots || !view.project || !view.isDeploying())
+    return false;
+  std::optional<CardPlay> play =
+      DeploymentStrategy::Choose(view.hand(), view.slots(), view.project, FINGER);
+  if (!play) return false;
+  engine::input::Input& input = gameObject().GetEngine().Service<engine::input::Input>();
+  if (!input.InjectPointer(play->path.front())) return false;
+  _gesture.assign(play->path.begin() + 1, play->path.end());
+  _settleFrames = FRAMES_AFTER_DROP;
+  ++_cardsPlayed;
+  _lastPressed = play->merge ? "merge" : "card";
+  return true;
+}
+
 void BuiltInPlayer::Update() {
   engine::input::Input& input = gameObject().GetEngine().Service<engine::input::Input>();
-  // A tap is a down and, a frame later, an up at the same place.
-  if (_fingerDownAt) {
-    input.InjectPointer({engine::input::PointerKind::Up, FINGER, *_fingerDownAt});
-    _fingerDownAt.reset();
+  if (!_gesture.empty()) {
+    // A gesture the input layer refuses (the finger was lifted under it) is dropped whole.
+    if (!input.InjectPointer(_gesture.front())) _gesture.clear();
+    if (!_gesture.empty()) _gesture.pop_front();
     return;
   }
   // A finger of the person's own is on the screen: leave it to them.
   if (input.IsPointerDown(FINGER)) return;
+  if (_settleFrames > 0) {
+    --_settleFrames;
+    return;
+  }
 
   HouseClearUI* clear = _houseClear.Get();
   if (clear && clear->IsOpen()) {
@@ -81,7 +102,11 @@ void BuiltInPlayer::Update() {
     return;
   }
   _clearScreenSeen = false;
-  if (FailUI* fail = _fail.Get(); fail && fail->IsOpen()) Tap(fail->RestartButton());
+  if (FailUI* fail = _fail.Get(); fail && fail->IsOpen()) {
+    Tap(fail->RestartButton());
+    return;
+  }
+  PlayCard();
 }
 
 }  // namespace dusk

@@ -92,10 +92,10 @@ std::vector<HandCardView> DeploymentStrategy::SeeHand(
     if (card->IsVanishing() || card->IsMoving()) continue;  // not where it will be picked up
     const engine::ui::RectTransform* rect = card->Rect();
     if (!rect || card->MonsterId() == 0) continue;
-    seen.push_back(HandCardView{.monsterId = card->MonsterId(),
-                                .placeType = placeTypeOf ? placeTypeOf(card->MonsterId())
-                                                         : LocatePlaceType::Floor,
-                                .screen = rect->ScreenRect().Center()});
+    seen.push_back(HandCardView{
+        .monsterId = card->MonsterId(),
+        .placeType = placeTypeOf ? placeTypeOf(card->MonsterId()) : LocatePlaceType::Floor,
+        .screen = rect->ScreenRect().Center()});
   }
   return seen;
 }

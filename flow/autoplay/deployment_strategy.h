@@ -34,7 +34,7 @@ struct HandCardView {
 // A slot as the player sees it.
 struct SlotView {
   LocatePlaceType placeType = LocatePlaceType::Floor;
-  int deployedId = 0;    // the kind of the monster on it; 0 when free
+  int deployedId = 0;     // the kind of the monster on it; 0 when free
   bool canMerge = false;  // the monster on it has a next merge level
   bool locked = false;
   engine::Vec3 world{0, 0, 0};  // where a dropped monster stands

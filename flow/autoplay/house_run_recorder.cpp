@@ -61,8 +61,7 @@ HouseRunRecorder::HouseRunRecorder(engine::Engine& engine,
         if (e.actionId == currency_action::HOUSE_END || e.actionId == currency_action::RV_COIN_X2)
           _line.coinsPaid += e.variance;
       }));
-  _subscriptions.Add(
-      houseEnds.Subscribe([this](const HouseEnded& e) { OnHouseEnded(e); }));
+  _subscriptions.Add(houseEnds.Subscribe([this](const HouseEnded& e) { OnHouseEnded(e); }));
 }
 
 HouseRunRecorder::~HouseRunRecorder() { _subscriptions.Clear(); }

@@ -68,8 +68,8 @@ TEST_F(DuskHouses, ThreeHousesFromAFreshStartPrintTheirLinesAndTheSavedProgressA
     // The fields, in the order a reader of the lines expects them.
     std::vector<std::string> keys;
     for (auto it = line.begin(); it != line.end(); ++it) keys.push_back(it.key());
-    std::vector<std::string> sorted = {"attempts", "balance",  "coins_paid", "end",  "escaped",
-                                       "house",    "kills",    "sim_seconds", "stars", "waves"};
+    std::vector<std::string> sorted = {"attempts", "balance", "coins_paid",  "end",   "escaped",
+                                       "house",    "kills",   "sim_seconds", "stars", "waves"};
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys, sorted);
     EXPECT_EQ(line["house"], static_cast<int>(i) + 1);
@@ -117,8 +117,8 @@ TEST_F(DuskHouses, ARunGoesOnFromTheSavedProgress) {
 }
 
 TEST_F(DuskHouses, CountedRunsNeedThePlayer) {
-  for (const char* args : {"--houses 2 --no-autoplay", "--houses 0", "--houses x",
-                           "--houses 1 --screenshot s.png"}) {
+  for (const char* args :
+       {"--houses 2 --no-autoplay", "--houses 0", "--houses x", "--houses 1 --screenshot s.png"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Run(_dir, args).exitCode, 2);
   }

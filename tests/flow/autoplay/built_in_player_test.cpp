@@ -86,7 +86,6 @@ class PlayerOnResultScreens : public ScreenTest {
 };
 
 TEST_F(PlayerOnResultScreens, TakesThePayoutThenGoesOnOnceTheChestHasOpened) {
-  std::vector<engine::input::PointerEvent> taps;
   clear.Show(Cleared(3, false));
   ASSERT_TRUE(FramesUntil([&] { return !choices.calls.empty(); }, 1));
   EXPECT_EQ(choices.calls, (std::vector<std::string>{"JustEarnCoin"}));
@@ -144,6 +143,68 @@ TEST_F(PlayerOnResultScreens, RestartsAfterAFailureAndOnlyThen) {
   // The tap was a finger's down and up, and the finger is off the screen again.
   EXPECT_FALSE(engine.Service<engine::input::Input>().IsPointerDown(BuiltInPlayer::FINGER));
   sub.Dispose();
+}
+
+// A hand card that writes down the drag it is given, as the drag handler would take it.
+class DragRecorder final : public engine::Component,
+                           public engine::ui::IBeginDragHandler,
+                           public engine::ui::IDragHandler,
+                           public engine::ui::IEndDragHandler {
+ public:
+  void OnBeginDrag(engine::ui::PointerEventData& d) override {
+    calls.push_back({"begin", d.position});
+  }
+  void OnDrag(engine::ui::PointerEventData& d) override { calls.push_back({"drag", d.position}); }
+  void OnEndDrag(engine::ui::PointerEventData& d) override { calls.push_back({"end", d.position}); }
+  std::vector<std::pair<std::string, engine::Vec2>> calls;
+};
+
+TEST_F(PlayerOnResultScreens, DragsACardFromTheHandToWhereTheSlotShowsWhileTheHouseDeploys) {
+  // A card of the hand at the bottom of the screen.
+  engine::GameObject& hand = engine.PersistentScene().CreateObject("Hand");
+  hand.AddComponent<engine::ui::Canvas>();
+  hand.AddComponent<engine::ui::GraphicRaycaster>();
+  engine::GameObject& cardObject = engine.PersistentScene().CreateObject("Card", &hand.transform());
+  auto& rect = cardObject.AddComponent<engine::ui::RectTransform>();
+  rect.anchorMin = rect.anchorMax = {0.5f, 0};
+  rect.sizeDelta = {100, 140};
+  rect.anchoredPosition = {0, 100};
+  cardObject.AddComponent<engine::ui::Image>();
+  auto& card = cardObject.AddComponent<DragRecorder>();
+  Frames(1);
+  const engine::Vec2 cardCentre = rect.ScreenRect().Center();
+
+  bool deploying = false;
+  std::vector<SlotView> slots = {SlotView{.placeType = LocatePlaceType::Floor, .world = {1, 0, 2}}};
+  player->SetDeploymentView(BuiltInPlayer::DeploymentView{
+      .isDeploying = [&] { return deploying; },
+      .hand =
+          [&] {
+            return std::vector<HandCardView>{{1101, LocatePlaceType::Floor, cardCentre}};
+          },
+      .slots = [&] { return slots; },
+      .project =
+          [](const engine::Vec3&) {
+            return std::optional<engine::Vec2>({300, 700});
+          }});
+  Frames(30);
+  EXPECT_TRUE(card.calls.empty());  // not while the house hunts
+  deploying = true;
+  ASSERT_TRUE(
+      FramesUntil([&] { return !card.calls.empty() && card.calls.back().first == "end"; }, 2));
+  EXPECT_EQ(player->CardsPlayed(), 1);
+  EXPECT_EQ(card.calls.front().first, "begin");
+  EXPECT_NEAR(card.calls.back().second.x, 300, 1e-3);
+  EXPECT_NEAR(card.calls.back().second.y, 700, 1e-3);
+  // The finger crossed the screen on its way, above the card.
+  EXPECT_GE(card.calls.size(), 5u);
+  EXPECT_GT(card.calls[2].second.y, cardCentre.y);
+  // Once the slot is taken nothing more is dragged.
+  slots[0].deployedId = 1101;
+  const size_t calls = card.calls.size();
+  Frames(60);
+  EXPECT_EQ(card.calls.size(), calls);
+  EXPECT_EQ(player->CardsPlayed(), 1);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(HouseRunRecorderTest, AHouseClearedOnItsSecondAttemptCountsEverythingOver
   currency.Gain(CurrencyType::Coin, 30, currency_action::HOUSE_END);
   currency.Gain(CurrencyType::Coin, 60, currency_action::RV_COIN_X2);
   currency.Gain(CurrencyType::Coin, 999, 0);  // not the house's payout
-  ASSERT_TRUE(lines.empty());  // the line comes when the flow leaves the house
+  ASSERT_TRUE(lines.empty());                 // the line comes when the flow leaves the house
   ends.OnNext({.house = 4, .endType = HouseEndType::Clear});
 
   ASSERT_EQ(lines.size(), 1u);
