@@ -215,6 +215,9 @@ void GameRoot::OnDestroy() {
   // The catalogue and the house results' stand-in die with this component; the loader must
   // stop handing them out.
   if (dusk::SceneLoader* loader = _sceneLoader.Get()) loader->SetHouseSceneBinder(nullptr);
+  // The screens' buttons and coin display point at the adapter and the balance held here.
+  if (engine::GameObject* screens = _resultScreens.Get())
+    if (!screens->IsDestroying()) engine::Destroy(*screens);
   // The states die with this component; their machine must not outlive them.
   if (GameStateManager* manager = _manager.Get()) {
     manager->Shutdown();

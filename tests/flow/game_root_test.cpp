@@ -174,6 +174,10 @@ TEST_F(PersistentRoot, BuildsTheResultScreensOnceOverTheCoinBalance) {
   EXPECT_FALSE(root.HouseClearAdapter()->IsPlugged());
   EXPECT_EQ(_engine.FindObjectsOfType<HouseClearUI>(true).size(), 1u);
   EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
+  // They point at the balance and the adapter held by the root, and go with it.
+  _engine.Destroy(root);
+  _engine.Frame();
+  EXPECT_TRUE(_engine.FindObjectsOfType<HouseClearUI>(true).empty());
 }
 
 TEST_F(PersistentRoot, WithoutTheResultScreensClearedHousesOnlyMoveTheProgressOn) {
