@@ -1,5 +1,6 @@
 // dusk: the game. Parses its options, starts the engine on the saved progress, composes the
 // persistent scene with the game flow and runs it frame by frame until asked to stop.
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include "data/auto_saver.h"
 #include "data/database_center.h"
 #include "engine/core/engine.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/render/components.h"
 #include "engine/render/renderer.h"
@@ -83,6 +86,8 @@ bool LoadExtraScene(engine::Engine& game, const std::string& path, std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A headless run's own clock is virtual; its speed is measured against this one.
+  const auto wallStart = std::chrono::steady_clock::now();
   dusk::app::Options options;
   std::string error;
   if (!dusk::app::ParseOptions(argc, argv, options, error)) {
@@ -238,6 +243,15 @@ int main(int argc, char** argv) {
       {"house", stage.house},
       {"wave", stage.wave},
   };
+  if (houseLines && exitCode == 0) {
+    // How much faster than real time the houses played, startup and loads included.
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    engine::Log::Info(engine::Format(
+        "[dusk] {0} houses: {1} game seconds in {2} wall seconds, {3} times real time",
+        options.houses, std::round(game.Time().time * 10) / 10, std::round(wall * 1000) / 1000,
+        wall > 0 ? std::round(game.Time().time / wall) : 0.0));
+  }
   houseLines.reset();
   if (exitCode != 0) return exitCode;
   // The house lines are the whole of what a counted run prints.
