@@ -140,6 +140,23 @@ TEST_F(DuskSpine, AFirstRunPlaysTheTestHouseThroughItsPhasesAndGoesOnViaTheMap) 
   EXPECT_EQ(store.SaveFiles().Load<int>("stage", 0), 1 + CountLines(r.log, "ended: Clear"));
 }
 
+TEST_F(DuskSpine, WithoutThePlayerTheHouseClearScreenWaitsWithThePayoutAlreadyBanked) {
+  RunResult r = Run(3000, "--no-autoplay");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(MissingInOrder(r.log, {"[House] Hunting -> HouseCleared"}), "");
+  // Nobody taps the screen, so the house never ends.
+  EXPECT_EQ(CountLines(r.log, "ended: Clear"), 0);
+  nlohmann::json summary = nlohmann::json::parse(r.out);
+  EXPECT_EQ(summary["game_state"], "Playing");
+  EXPECT_EQ(CountLines(r.log, "[SceneLoader] House 2 loaded"), 0);
+  // Quitting on the screen loses nothing: the chest was paid in before it showed.
+  engine::StoreDatabase store(_dir / "data");
+  dusk::CurrencySystem currency(store.SaveFiles());
+  currency.Initialize();
+  EXPECT_GT(currency.GetBalance(dusk::CurrencyType::Coin), 0);
+  EXPECT_EQ(store.SaveFiles().Load<int>("stage", 0), 2);
+}
+
 TEST_F(DuskSpine, ASavedFrontierOfFiveStartsInHouseFiveWithoutTheMap) {
   {
     engine::StoreDatabase store(_dir / "data");
