@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,18 @@ TEST_F(PersistentRoot, WithoutTheResultScreensClearedHousesOnlyMoveTheProgressOn
                             "The result screens \"UI/ResultScreens\" cannot be loaded"));
   const std::vector<std::string>& order = root.InitializationOrder();
   EXPECT_EQ(std::find(order.begin(), order.end(), "ResultScreens"), order.end());
+}
+
+TEST_F(PersistentRoot, DamagedResultScreensAreReportedAndHousesStillGoOn) {
+  RegisterStageComponents(engine::ComponentRegistry::Global());
+  fs::create_directories(_root / "UI");
+  std::ofstream(_root / "UI" / "ResultScreens.json") << "{\"name\": \"ResultInterface\", ";
+  GameRoot& root = StartRoot();
+  EXPECT_FALSE(root.HasResultScreens());
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, "ResultScreens"));
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Warning, "cleared houses move the progress on"));
+  ASSERT_TRUE(RunUntilAnotherHouseStarted({}));
+  EXPECT_EQ(State(root), "Playing");
 }
 
 TEST_F(PersistentRoot, AMissingHouseCatalogueIsReportedAndTheGameKeepsRunning) {
