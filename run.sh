@@ -22,8 +22,12 @@ case "$cmd" in
   game)
     scripts/setup.sh
     build release
-    # Without a display the game runs headless rather than failing to open a window.
+    # Without a display the game runs headless rather than failing to open a window, and the
+    # built-in player plays the current house through, unless told how long to run.
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [[ " $* " != *" --headless "* ]]; then
+      if [[ " $* " != *" --frames"* && " $* " != *" --houses"* && " $* " != *" --screenshot"* ]]; then
+        set -- --houses 1 "$@"
+      fi
       set -- --headless "$@"
     fi
     exec build/release/app/dusk "$@"

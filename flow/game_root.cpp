@@ -5,7 +5,14 @@
 #include "engine/core/engine.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/resources/template.h"
+#include "stage/coin/coin_box_object.h"
 #include "stage/house_scene_root.h"
+#include "stage/ui/coin_conveyor.h"
+#include "stage/ui/coin_ui.h"
+#include "stage/ui/fail_ui.h"
+#include "stage/ui/house_clear_ui.h"
+#include "stage/ui/wave_clear_ui.h"
 
 namespace dusk {
 
@@ -31,6 +38,7 @@ void GameRoot::Build(const Settings& settings) {
   _built = true;
   BindEssential(settings);
   BindCardSystem(settings);
+  BindResultScreens(settings);
 }
 
 void GameRoot::BindEssential(const Settings& settings) {
@@ -96,6 +104,8 @@ void GameRoot::BindEssential(const Settings& settings) {
     if (dusk::SceneLoader* loader = _sceneLoader.Get()) loader->Initialize(*_houseCatalogue);
   });
 
+  _scoreRecorder = std::make_unique<HouseScoreRecorderAdapter<HouseScoreBoard>>(*_scores);
+  // For a game without its result screens, and for a house without a chest to pay from.
   _houseClearStandIn = std::make_unique<ProgressRecordingHouseClear>(*_stageProgress);
   // Persistent, so the persistent screen never holds a house service: each house's results
   // plug themselves in and out.
@@ -121,6 +131,44 @@ void GameRoot::BindCardSystem(const Settings& settings) {
   auto& cardData = AddServiceObject<MonsterCardUIDataProvider>("MonsterCardUIData");
   cardData.Initialize(_monsterInfo.get());
   _cardData = cardData.HandleAs<MonsterCardUIDataProvider>();
+}
+
+void GameRoot::BindResultScreens(const Settings& settings) {
+  const std::string& path = settings.resultScreensPath;
+  std::shared_ptr<const engine::Template> screens;
+  engine::ContentReport report;
+  if (engine::Templates::Exists(path)) screens = engine::Templates::Load(path, &report);
+  engine::GameObject* root =
+      screens ? engine::Instantiate(*screens, gameObject().GetScene(), &report) : nullptr;
+  HouseClearUI* houseClear = root ? root->GetComponentInChildren<HouseClearUI>(true) : nullptr;
+  for (const std::string& e : report.errors) engine::Log::Error("[GameRoot] " + e);
+  if (!houseClear) {
+    if (root) engine::Destroy(*root);
+    // A game without its result screens still goes from house to house.
+    engine::Log::Warning(engine::Format(
+        "[GameRoot] The result screens \"{0}\" cannot be {1}; cleared houses move the progress "
+        "on but pay no coins and record no stars.",
+        path, root ? "used: they have no house-clear screen" : "loaded"));
+    return;
+  }
+  _resultScreens = root->GetHandle();
+  _houseClearScreen = houseClear->HandleAs<HouseClearUI>();
+  if (WaveClearUI* wave = root->GetComponentInChildren<WaveClearUI>(true))
+    _waveClearPanel = wave->HandleAs<WaveClearUI>();
+  if (FailUI* fail = root->GetComponentInChildren<FailUI>(true))
+    _failPanel = fail->HandleAs<FailUI>();
+  if (CoinUI* coins = root->GetComponentInChildren<CoinUI>(true))
+    _coinDisplay = coins->HandleAs<CoinUI>();
+  if (CoinConveyor* conveyor = root->GetComponentInChildren<CoinConveyor>(true))
+    _coinConveyor = conveyor->HandleAs<CoinConveyor>();
+  // After the balance they show, which is bound before them at the same order.
+  Bind("ResultScreens", Order::DEFAULT, [this] {
+    if (CoinUI* coins = _coinDisplay.Get()) coins->Initialize(_currency.get());
+    if (CoinConveyor* conveyor = _coinConveyor.Get()) conveyor->Initialize(_coinDisplay.Get());
+    if (FailUI* fail = _failPanel.Get()) fail->Initialize();
+    if (HouseClearUI* screen = _houseClearScreen.Get())
+      screen->Setup({.choices = _houseClearAdapter.get(), .skipCutscenes = _context.skipCutscenes});
+  });
 }
 
 void GameRoot::Initialize() {
@@ -151,7 +199,23 @@ void GameRoot::BindHouseScene(engine::Scene& scene, int house) {
   bindings.monsterPower = [cards = _cards.get()](int monsterId) {
     return cards->GetPower(monsterId);
   };
-  bindings.houseClearController = _houseClearStandIn.get();
+  HouseClearUI* screen = _houseClearScreen.Get();
+  const bool hasChest = scene.FindObjectOfType<CoinBoxObject>(true) != nullptr;
+  if (screen && hasChest) {
+    bindings.houseClearScreen = screen;
+    bindings.waveClearPanel = _waveClearPanel.Get();
+    bindings.failController = _failPanel.Get();
+    bindings.currency = _currency.get();
+    bindings.progressRecorder = _stageProgress.get();
+    bindings.scoreRecorder = _scoreRecorder.get();
+    bindings.houseClearAdapter = _houseClearAdapter.get();
+  } else {
+    if (screen)
+      engine::Log::Warning(engine::Format(
+          "[GameRoot] House {0} has no chest to pay from; clearing it only moves the progress on.",
+          house));
+    bindings.houseClearController = _houseClearStandIn.get();
+  }
   root->Bind(bindings);
   engine::Log::Debug(
       engine::Format("[GameRoot] House {0} bound to the persistent services", house));
@@ -161,6 +225,9 @@ void GameRoot::OnDestroy() {
   // The catalogue and the house results' stand-in die with this component; the loader must
   // stop handing them out.
   if (dusk::SceneLoader* loader = _sceneLoader.Get()) loader->SetHouseSceneBinder(nullptr);
+  // The screens' buttons and coin display point at the adapter and the balance held here.
+  if (engine::GameObject* screens = _resultScreens.Get())
+    if (!screens->IsDestroying()) engine::Destroy(*screens);
   // The states die with this component; their machine must not outlive them.
   if (GameStateManager* manager = _manager.Get()) {
     manager->Shutdown();

@@ -38,10 +38,17 @@
 #include "services/push_notification.h"
 #include "stage/currency/currency_system.h"
 #include "stage/monster/monster_level_provider.h"
+#include "stage/result/result_interfaces.h"
 #include "stage/result/result_screen_interfaces.h"
 #include "stage/ui/monster_card_ui_data.h"
 
 namespace dusk {
+
+class CoinConveyor;
+class CoinUI;
+class FailUI;
+class HouseClearUI;
+class WaveClearUI;
 
 class GameRoot final : public engine::Component {
  public:
@@ -68,7 +75,12 @@ class GameRoot final : public engine::Component {
     bool waitForRemoteConfig = false;
     std::string appVersion;
     LocalCalendar calendar = TodayInLocalCalendar;
+    // The persistent result screens' template; when it cannot be loaded, cleared houses
+    // only move the progress on.
+    std::string resultScreensPath = RESULT_SCREENS;
   };
+
+  static constexpr const char* RESULT_SCREENS = "UI/ResultScreens";
 
   // Binds and creates every service: plain ones owned here, scene components on child
   // objects. Once.
@@ -96,6 +108,12 @@ class GameRoot final : public engine::Component {
   PrivacyPolicyPopUp* PrivacyPolicy() const { return _privacyPolicy.get(); }
   // Where each house's results plug in for the persistent house-clear screen's buttons.
   HouseClearControllerAdapter* HouseClearAdapter() const { return _houseClearAdapter.get(); }
+  // The persistent result screens; null when their template could not be loaded.
+  HouseClearUI* HouseClearScreen() const { return _houseClearScreen.Get(); }
+  FailUI* FailPanel() const { return _failPanel.Get(); }
+  CoinUI* CoinDisplay() const { return _coinDisplay.Get(); }
+  // Whether cleared houses pay through the real results (false: the progress-only stand-in).
+  bool HasResultScreens() const { return _resultScreens.Get() != nullptr; }
 
   void OnDestroy() override;
 
@@ -113,6 +131,8 @@ class GameRoot final : public engine::Component {
   // The binding groups.
   void BindEssential(const Settings& settings);
   void BindCardSystem(const Settings& settings);
+  // The essential interface: the result screens every house shows, over the coin balance.
+  void BindResultScreens(const Settings& settings);
   // Hands a freshly built house scene what it may take from here.
   void BindHouseScene(engine::Scene& scene, int house);
 
@@ -132,6 +152,13 @@ class GameRoot final : public engine::Component {
   std::unique_ptr<PrivacyPolicyPopUp> _privacyPolicy;
   std::unique_ptr<ProgressRecordingHouseClear> _houseClearStandIn;
   std::unique_ptr<HouseClearControllerAdapter> _houseClearAdapter;
+  std::unique_ptr<HouseScoreRecorderAdapter<HouseScoreBoard>> _scoreRecorder;
+  engine::Handle<engine::GameObject> _resultScreens;
+  engine::Handle<HouseClearUI> _houseClearScreen;
+  engine::Handle<WaveClearUI> _waveClearPanel;
+  engine::Handle<FailUI> _failPanel;
+  engine::Handle<CoinUI> _coinDisplay;
+  engine::Handle<CoinConveyor> _coinConveyor;
   std::unique_ptr<GameStateGroup> _states;
   engine::Handle<dusk::Launcher> _launcher;
   engine::Handle<dusk::LoadingScreen> _loadingScreen;

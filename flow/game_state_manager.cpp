@@ -6,9 +6,7 @@
 
 namespace dusk {
 
-namespace {
-
-const char* EndTypeName(HouseEndType endType) {
+const char* HouseEndTypeName(HouseEndType endType) {
   switch (endType) {
     case HouseEndType::Clear:
       return "Clear";
@@ -19,8 +17,6 @@ const char* EndTypeName(HouseEndType endType) {
   }
   return "?";
 }
-
-}  // namespace
 
 namespace game_states {
 
@@ -87,7 +83,8 @@ void Playing::OnHouseEnd(HouseEndType endType) {
   _blackboard.lastHouseEndType = endType;
   _subscriptions.Clear();
   engine::Log::Info(
-      engine::Format("[GameState] House {0} ended: {1}", _stage.house, EndTypeName(endType)));
+      engine::Format("[GameState] House {0} ended: {1}", _stage.house, HouseEndTypeName(endType)));
+  _houseEnded.OnNext(HouseEnded{.house = _stage.house, .endType = endType});
   switch (endType) {
     case HouseEndType::Retry:
       // The same house again, from its first wave.

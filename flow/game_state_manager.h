@@ -21,6 +21,14 @@ struct GameStateBlackboard {
   HouseEndType lastHouseEndType = HouseEndType::Clear;
 };
 
+// A house the flow has just left, and how.
+struct HouseEnded {
+  int house = 0;
+  HouseEndType endType = HouseEndType::Clear;
+};
+
+const char* HouseEndTypeName(HouseEndType endType);
+
 class GameState : public State {
  public:
   // The event ids of the game flow's machine.
@@ -74,10 +82,13 @@ class Playing final : public GameState {
   }
   // The stage read on entering, kept for a retry.
   const StageData& Stage() const { return _stage; }
+  // Every house end, as the flow takes it and before it moves on (for run reports).
+  engine::rx::Observable<HouseEnded> OnHouseEnded() const { return _houseEnded.AsObservable(); }
 
  private:
   void OnHouseEnd(HouseEndType endType);
 
+  engine::rx::Subject<HouseEnded> _houseEnded;
   IStageDataProvider& _stageData;
   GameStateBlackboard& _blackboard;
   engine::Handle<IHousePlayController> _housePlayController;

@@ -1,10 +1,12 @@
 // dusk: the game. Parses its options, starts the engine on the saved progress, composes the
 // persistent scene with the game flow and runs it frame by frame until asked to stop.
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -15,6 +17,8 @@
 #include "data/auto_saver.h"
 #include "data/database_center.h"
 #include "engine/core/engine.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/render/components.h"
 #include "engine/render/renderer.h"
@@ -22,11 +26,16 @@
 #include "engine/resources/template.h"
 #include "engine/ui/ui_components.h"
 #include "engine/store/store_database.h"
+#include "flow/autoplay/built_in_player.h"
+#include "flow/autoplay/house_run_recorder.h"
 #include "flow/flow_components.h"
 #include "flow/game_root.h"
 #include "stage/stage_components.h"
 
 namespace {
+
+// A house that has not ended after this much game time is stuck, not hard.
+constexpr double kHouseTimeLimitSeconds = 3600;
 
 // The version the remote configuration's review mode is compared with.
 constexpr const char* kAppVersion = "0.1.0";
@@ -78,6 +87,8 @@ bool LoadExtraScene(engine::Engine& game, const std::string& path, std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A headless run's own clock is virtual; its speed is measured against this one.
+  const auto wallStart = std::chrono::steady_clock::now();
   dusk::app::Options options;
   std::string error;
   if (!dusk::app::ParseOptions(argc, argv, options, error)) {
@@ -126,6 +137,15 @@ int main(int argc, char** argv) {
   settings.appVersion = kAppVersion;
   settings.waitForRemoteConfig = headless;
   gameRoot.Build(settings);
+  if (dusk::app::AutoplayOn(options))
+    root.AddComponent<dusk::BuiltInPlayer>().Setup(
+        {.houseClear = gameRoot.HouseClearScreen(), .fail = gameRoot.FailPanel()});
+  // The headless contract: one line per house that ends, printed as it ends.
+  std::unique_ptr<dusk::HouseRunRecorder> houseLines;
+  if (options.houses > 0 && gameRoot.States() && gameRoot.Currency())
+    houseLines = std::make_unique<dusk::HouseRunRecorder>(
+        game, gameRoot.States()->playing.OnHouseEnded(), *gameRoot.Currency(),
+        [](const dusk::HouseRunLine& line) { std::cout << line.ToJson() << std::endl; });
   const bool houseShot = shooting && options.shot.house > 0;
   dusk::app::HouseScreenshot houseScreenshot(options.shot);
   if (houseShot) houseScreenshot.Prepare(gameRoot);
@@ -175,7 +195,8 @@ int main(int argc, char** argv) {
 
   // A picture of a house runs until its moment comes, however many frames that takes.
   int64_t frames =
-      options.frames >= 0 ? options.frames : (houseShot ? -1 : (headless ? 600 : -1));
+      options.frames >= 0 ? options.frames : (houseShot || houseLines ? -1 : (headless ? 600 : -1));
+  const double houseLimitEnd = options.houses * kHouseTimeLimitSeconds;
   bool houseShotReady = false;
   while (exitCode == 0 && !g_stopRequested && !input.QuitRequested() &&
          (frames < 0 || game.Time().frameCount < frames)) {
@@ -187,6 +208,19 @@ int main(int argc, char** argv) {
     }
     followScreenArea();
     PaceFrame(game, frameStart);
+    if (houseLines && houseLines->HousesEnded() >= options.houses) break;
+    if (houseLines && game.Time().time > houseLimitEnd) {
+      std::cerr << "dusk: " << options.houses << " houses did not end within "
+                << kHouseTimeLimitSeconds << " game seconds each; " << houseLines->HousesEnded()
+                << " ended\n";
+      exitCode = 1;
+      break;
+    }
+  }
+  if (houseLines && exitCode == 0 && houseLines->HousesEnded() < options.houses) {
+    std::cerr << "dusk: the run stopped after " << houseLines->HousesEnded() << " of "
+              << options.houses << " houses\n";
+    exitCode = 1;
   }
   if (houseShot && exitCode == 0 && !houseShotReady) {
     std::cerr << "dusk: the frames ran out before the house reached its "
@@ -227,7 +261,19 @@ int main(int argc, char** argv) {
       {"house", stage.house},
       {"wave", stage.wave},
   };
+  if (houseLines && exitCode == 0) {
+    // How much faster than real time the houses played, startup and loads included.
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    engine::Log::Info(engine::Format(
+        "[dusk] {0} houses: {1} game seconds in {2} wall seconds, {3} times real time",
+        options.houses, std::round(game.Time().time * 10) / 10, std::round(wall * 1000) / 1000,
+        wall > 0 ? std::round(game.Time().time / wall) : 0.0));
+  }
+  houseLines.reset();
   if (exitCode != 0) return exitCode;
+  // The house lines are the whole of what a counted run prints.
+  if (options.houses > 0) return 0;
   if (shooting) summary["screenshot"] = options.screenshot;
   if (houseShot) {
     summary["phase"] = dusk::app::ToString(options.shot.phase);

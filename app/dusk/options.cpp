@@ -39,6 +39,15 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.help = true;
     } else if (arg == "--headless") {
       out.headless = true;
+    } else if (arg == "--autoplay" || arg == "--no-autoplay") {
+      out.autoplay = arg == "--autoplay";
+    } else if (arg == "--houses") {
+      if (!takeValue(arg)) return false;
+      if (!ParseNumber(value, out.houses) || out.houses < 1 || out.houses > 10000) {
+        error = "--houses needs a whole number of houses from 1 to 10000, not '" +
+                std::string(value) + "'";
+        return false;
+      }
     } else if (arg == "--frames") {
       if (!takeValue(arg)) return false;
       if (!ParseNumber(value, out.frames) || out.frames < 0) {
@@ -124,7 +133,20 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
     return false;
   }
   if (out.shot.house > 0 && out.shot.phase == ShotPhase::None) out.shot.phase = ShotPhase::Deploy;
+  if (out.houses > 0 && !out.screenshot.empty()) {
+    error = "--houses plays houses through; it does not go with --screenshot";
+    return false;
+  }
+  if (out.houses > 0 && !AutoplayOn(out)) {
+    error = "--houses needs the built-in player: --autoplay, or --headless without --no-autoplay";
+    return false;
+  }
   return true;
+}
+
+bool AutoplayOn(const Options& options) {
+  // A picture of a house is taken of the house as it plays by itself.
+  return options.autoplay.value_or(options.headless && options.screenshot.empty());
 }
 
 }  // namespace dusk::app

@@ -1,6 +1,7 @@
 #pragma once
 // Command-line options of the game executable.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/dusk/house_screenshot.h"
@@ -11,6 +12,10 @@ inline constexpr const char* kUsage =
     "usage: dusk [options]\n"
     "  --headless        run without a window on a virtual clock, as fast as possible\n"
     "  --frames N        run N frames, then exit (default 600 when headless)\n"
+    "  --autoplay        the built-in player plays (the default when headless)\n"
+    "  --no-autoplay     nobody plays, even headless: screens wait for a tap\n"
+    "  --houses N        with the built-in player: play N houses from the saved progress,\n"
+    "                    print one JSON line per house that ends, then exit\n"
     "  --data-dir DIR    folder of the saved progress (default $XDG_DATA_HOME/dusk)\n"
     "  --seed S          seed of the shared random generator (default 1)\n"
     "  --screenshot FILE after the frames, draw the scene offscreen and write it as PNG\n"
@@ -30,7 +35,9 @@ inline constexpr const char* kUsage =
 struct Options {
   bool help = false;
   bool headless = false;
-  int64_t frames = -1;  // -1: until closed
+  int64_t frames = -1;           // -1: until closed
+  std::optional<bool> autoplay;  // unset: the built-in player plays headless runs only
+  int houses = 0;                // 0: no count of houses, the frames decide
   uint64_t seed = 1;
   std::string dataDir;
   std::string screenshot;  // empty: none
@@ -40,6 +47,9 @@ struct Options {
   std::string scene;            // empty: none
   std::string remoteConfigUrl;  // empty: the setting, or none
 };
+
+// Whether the built-in player plays this run.
+bool AutoplayOn(const Options& options);
 
 // False with a message in `error` for an unknown option or a bad value.
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);

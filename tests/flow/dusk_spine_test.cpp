@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/store/store_database.h"
+#include "flow/progress/house_score_board.h"
+#include "stage/currency/currency_system.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +114,7 @@ TEST_F(DuskSpine, AFirstRunPlaysTheTestHouseThroughItsPhasesAndGoesOnViaTheMap) 
       "[House] WaveCleared -> Setup",
       "[House] Deployment -> Hunting",
       "[House] Hunting -> HouseCleared",
+      // The built-in player takes the payout on the house-clear screen and goes on.
       "[GameState] House 1 ended: Clear",
       "[GameState] Playing -> WorldMap",
       "[WorldMap] Placeholder map: would show house 2 with the frontier at house 2",
@@ -123,6 +126,35 @@ TEST_F(DuskSpine, AFirstRunPlaysTheTestHouseThroughItsPhasesAndGoesOnViaTheMap) 
   EXPECT_EQ(CountLines(r.log, "[error]"), 0);
   // The first house never waits on the map: launching goes straight into it.
   EXPECT_LT(FirstLine(r.log, "ended: Clear"), FirstLine(r.log, "-> WorldMap"));
+  EXPECT_EQ(CountLines(r.log, "house-clear stand-in"), 0);
+
+  // The cleared house paid its chest into the balance and scored its stars.
+  engine::StoreDatabase store(_dir / "data");
+  dusk::CurrencySystem currency(store.SaveFiles());
+  currency.Initialize();
+  EXPECT_GT(currency.GetBalance(dusk::CurrencyType::Coin), 0);
+  dusk::HouseScoreBoard scores(store.SaveFiles(), nullptr);
+  EXPECT_GE(scores.GetHouseScore(1).starCount, 1);
+  EXPECT_GT(scores.GetHouseScore(1).casualty, 0);
+  // Each clear moved the frontier one house on.
+  EXPECT_EQ(store.SaveFiles().Load<int>("stage", 0), 1 + CountLines(r.log, "ended: Clear"));
+}
+
+TEST_F(DuskSpine, WithoutThePlayerTheHouseClearScreenWaitsWithThePayoutAlreadyBanked) {
+  RunResult r = Run(3000, "--no-autoplay");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(MissingInOrder(r.log, {"[House] Hunting -> HouseCleared"}), "");
+  // Nobody taps the screen, so the house never ends.
+  EXPECT_EQ(CountLines(r.log, "ended: Clear"), 0);
+  nlohmann::json summary = nlohmann::json::parse(r.out);
+  EXPECT_EQ(summary["game_state"], "Playing");
+  EXPECT_EQ(CountLines(r.log, "[SceneLoader] House 2 loaded"), 0);
+  // Quitting on the screen loses nothing: the chest was paid in before it showed.
+  engine::StoreDatabase store(_dir / "data");
+  dusk::CurrencySystem currency(store.SaveFiles());
+  currency.Initialize();
+  EXPECT_GT(currency.GetBalance(dusk::CurrencyType::Coin), 0);
+  EXPECT_EQ(store.SaveFiles().Load<int>("stage", 0), 2);
 }
 
 TEST_F(DuskSpine, ASavedFrontierOfFiveStartsInHouseFiveWithoutTheMap) {

@@ -3,11 +3,16 @@
 // map and a retry; a missing catalogue or a broken house scene leaves the game running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "flow/game_root.h"
+#include "stage/stage_components.h"
+#include "stage/ui/coin_ui.h"
+#include "stage/ui/house_clear_ui.h"
 #include "tests/flow/scene_files.h"
 
 namespace fs = std::filesystem;
@@ -147,6 +152,55 @@ TEST_F(PersistentRoot, AClearOfTheFrontierHouseSendsTheMapOnToTheNextHouse) {
   EXPECT_TRUE(_log.Contains("would show house 3 with the frontier at house 3"));
   EXPECT_EQ(_db.SaveFiles().Load<int>("stage", 0), 3);
   EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(PersistentRoot, BuildsTheResultScreensOnceOverTheCoinBalance) {
+  RegisterStageComponents(engine::ComponentRegistry::Global());
+  fs::copy(fs::path(DUSK_SOURCE_DIR) / "resources" / "UI", _root / "UI",
+           fs::copy_options::recursive);
+  _db.SaveFiles().Save("currency_balance", CurrencyBalanceRecord{{CurrencyType::Coin, 40}});
+  GameRoot& root = StartRoot();
+  ASSERT_TRUE(root.HasResultScreens());
+  ASSERT_NE(root.HouseClearScreen(), nullptr);
+  ASSERT_NE(root.FailPanel(), nullptr);
+  // Set up after the balance they show, with the services of the same order.
+  const std::vector<std::string>& order = root.InitializationOrder();
+  auto at = [&](const char* name) { return std::find(order.begin(), order.end(), name); };
+  ASSERT_NE(at("ResultScreens"), order.end());
+  EXPECT_LT(at("CurrencySystem"), at("ResultScreens"));
+  EXPECT_LT(at("ResultScreens"), at("MonsterCardSystem"));
+  EXPECT_EQ(root.CoinDisplay()->ShownCoins(), 40);
+  EXPECT_FALSE(root.HouseClearScreen()->IsOpen());
+  // Its buttons reach whatever house plugs into the adapter; none has yet.
+  EXPECT_FALSE(root.HouseClearAdapter()->IsPlugged());
+  EXPECT_EQ(_engine.FindObjectsOfType<HouseClearUI>(true).size(), 1u);
+  EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
+  // They point at the balance and the adapter held by the root, and go with it.
+  _engine.Destroy(root);
+  _engine.Frame();
+  EXPECT_TRUE(_engine.FindObjectsOfType<HouseClearUI>(true).empty());
+}
+
+TEST_F(PersistentRoot, WithoutTheResultScreensClearedHousesOnlyMoveTheProgressOn) {
+  GameRoot& root = StartRoot();
+  EXPECT_FALSE(root.HasResultScreens());
+  EXPECT_EQ(root.HouseClearScreen(), nullptr);
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Warning,
+                            "The result screens \"UI/ResultScreens\" cannot be loaded"));
+  const std::vector<std::string>& order = root.InitializationOrder();
+  EXPECT_EQ(std::find(order.begin(), order.end(), "ResultScreens"), order.end());
+}
+
+TEST_F(PersistentRoot, DamagedResultScreensAreReportedAndHousesStillGoOn) {
+  RegisterStageComponents(engine::ComponentRegistry::Global());
+  fs::create_directories(_root / "UI");
+  std::ofstream(_root / "UI" / "ResultScreens.json") << "{\"name\": \"ResultInterface\", ";
+  GameRoot& root = StartRoot();
+  EXPECT_FALSE(root.HasResultScreens());
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, "ResultScreens"));
+  EXPECT_TRUE(_log.Contains(engine::LogLevel::Warning, "cleared houses move the progress on"));
+  ASSERT_TRUE(RunUntilAnotherHouseStarted({}));
+  EXPECT_EQ(State(root), "Playing");
 }
 
 TEST_F(PersistentRoot, AMissingHouseCatalogueIsReportedAndTheGameKeepsRunning) {

@@ -1,0 +1,112 @@
+#include "flow/autoplay/built_in_player.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
+#include "stage/ui/fail_ui.h"
+#include "stage/ui/house_clear_ui.h"
+#include "stage/ui/stage_clear_parts.h"
+
+namespace dusk {
+
+void BuiltInPlayer::Setup(const Screens& screens) {
+  _houseClear = screens.houseClear ? screens.houseClear->HandleAs<HouseClearUI>()
+                                   : engine::Handle<HouseClearUI>();
+  _fail = screens.fail ? screens.fail->HandleAs<FailUI>() : engine::Handle<FailUI>();
+}
+
+bool BuiltInPlayer::Tap(engine::ui::Button* button) {
+  if (!button || !button->gameObject().ActiveInHierarchy() || !button->IsInteractable())
+    return false;
+  const engine::ui::RectTransform* rect = engine::ui::FindRectTransform(button->gameObject());
+  if (!rect) return false;
+  engine::ui::UiSystem& ui = engine::ui::UiSystem::Of(gameObject().GetEngine());
+  ui.Resolve();
+  const engine::Vec2 at = rect->ScreenRect().Center();
+  // Only what a finger would really hit there: the button itself or a part of it.
+  engine::GameObject* hit = ui.Raycast(at);
+  bool onButton = false;
+  for (engine::Transform* t = hit ? &hit->transform() : nullptr; t && !onButton; t = t->Parent())
+    onButton = &t->gameObject() == &button->gameObject();
+  if (!onButton) return false;
+  engine::input::Input& input = gameObject().GetEngine().Service<engine::input::Input>();
+  if (!input.InjectPointer({engine::input::PointerKind::Down, FINGER, at})) return false;
+  // A tap is a down and, a frame later, an up at the same place.
+  _gesture.push_back({engine::input::PointerKind::Up, FINGER, at});
+  ++_taps;
+  _lastPressed = button->gameObject().Name();
+  engine::Log::Debug("[BuiltInPlayer] Taps " + _lastPressed);
+  return true;
+}
+
+void BuiltInPlayer::PlayHouseClear(HouseClearUI& screen) {
+  if (!_clearScreenSeen) {
+    _clearScreenSeen = true;
+    _payoutTaken = false;
+  }
+  if (!_payoutTaken) {
+    StageClearUI_JustEarnButton* single = screen.JustEarnButton();
+    StageClearUI_RewardButtons* reward = screen.RewardButtons();
+    if (single && single->IsShown())
+      _payoutTaken = Tap(single->Button());
+    else if (reward && reward->IsShown() && reward->IsDeclineShown())
+      _payoutTaken = Tap(reward->DeclineButton());
+    return;
+  }
+  // Next once the coins are on their way out of the opened chest, as a person would wait.
+  if (screen.CoinFlightsStarted() == 0) return;
+  if (StageClearUI_NextStage* next = screen.NextStageButtons()) {
+    if (next->ShowsNextOnly())
+      Tap(next->NextOnlyButton());
+    else if (next->ShowsRestart())
+      Tap(next->NextButton());
+  }
+}
+
+bool BuiltInPlayer::PlayCard() {
+  const DeploymentView& view = _deployment;
+  if (!view.isDeploying || !view.hand || !view.slots || !view.project || !view.isDeploying())
+    return false;
+  std::optional<CardPlay> play =
+      DeploymentStrategy::Choose(view.hand(), view.slots(), view.project, FINGER);
+  if (!play) return false;
+  engine::input::Input& input = gameObject().GetEngine().Service<engine::input::Input>();
+  if (!input.InjectPointer(play->path.front())) return false;
+  _gesture.assign(play->path.begin() + 1, play->path.end());
+  _settleFrames = FRAMES_AFTER_DROP;
+  ++_cardsPlayed;
+  _lastPressed = play->merge ? "merge" : "card";
+  return true;
+}
+
+void BuiltInPlayer::Update() {
+  engine::input::Input& input = gameObject().GetEngine().Service<engine::input::Input>();
+  if (!_gesture.empty()) {
+    // A gesture the input layer refuses (the finger was lifted under it) is dropped whole.
+    if (!input.InjectPointer(_gesture.front())) _gesture.clear();
+    if (!_gesture.empty()) _gesture.pop_front();
+    return;
+  }
+  // A finger of the person's own is on the screen: leave it to them.
+  if (input.IsPointerDown(FINGER)) return;
+  if (_settleFrames > 0) {
+    --_settleFrames;
+    return;
+  }
+
+  HouseClearUI* clear = _houseClear.Get();
+  if (clear && clear->IsOpen()) {
+    PlayHouseClear(*clear);
+    return;
+  }
+  _clearScreenSeen = false;
+  if (FailUI* fail = _fail.Get(); fail && fail->IsOpen()) {
+    Tap(fail->RestartButton());
+    return;
+  }
+  PlayCard();
+}
+
+}  // namespace dusk

@@ -1,0 +1,86 @@
+#pragma once
+// The built-in player: it plays the game through the same pointer events a person's finger
+// makes, queued on the input layer and routed by the interface to whatever is on screen at
+// that point. It looks at the screens only to find where to tap, as a person looks before
+// tapping; a button that is hidden, covered or not interactable is not pressed, and it waits.
+//
+// What it does: on the house-clear screen it takes the payout (the single button, or the
+// decline button once it shows, since it watches no advertisements) and then chooses next
+// once the chest has opened; on the failure panel it presses restart. During a house's
+// deployment it plays cards by dragging them, as the deployment strategy chooses
+// (deployment_strategy.h), once it is given a view of the hand and the slots.
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/input/input.h"
+#include "engine/ui/button.h"
+#include "flow/autoplay/deployment_strategy.h"
+
+namespace dusk {
+
+class FailUI;
+class HouseClearUI;
+
+class BuiltInPlayer final : public engine::Component {
+ public:
+  // The finger it taps with (touch pointers count from 0).
+  static constexpr int FINGER = 0;
+
+  struct Screens {
+    HouseClearUI* houseClear = nullptr;
+    FailUI* fail = nullptr;
+  };
+
+  // Frames it lets the hand settle after a card is dropped, before it looks for the next.
+  static constexpr int FRAMES_AFTER_DROP = 10;
+
+  // What the player sees of a house's deployment. Until the house plays real cards nobody
+  // gives one, and no card is played.
+  struct DeploymentView {
+    std::function<bool()> isDeploying;
+    std::function<std::vector<HandCardView>()> hand;
+    std::function<std::vector<SlotView>()> slots;
+    DeploymentStrategy::Projector project;
+  };
+
+  // Null screens are simply never played.
+  void Setup(const Screens& screens);
+  // Replaces the view (an empty one: no cards are played), as each house comes and goes.
+  void SetDeploymentView(DeploymentView view) { _deployment = std::move(view); }
+
+  // Cards dragged so far.
+  int CardsPlayed() const { return _cardsPlayed; }
+
+  // Taps made so far, and what the last one pressed (the button's object name).
+  int Taps() const { return _taps; }
+  const std::string& LastPressed() const { return _lastPressed; }
+
+  void Update() override;
+
+ private:
+  // Queues the press of a button at its on-screen centre; false when it cannot be pressed
+  // now (hidden, covered by something else, not interactable).
+  bool Tap(engine::ui::Button* button);
+  void PlayHouseClear(HouseClearUI& screen);
+  bool PlayCard();
+
+  engine::Handle<HouseClearUI> _houseClear;
+  engine::Handle<FailUI> _fail;
+  // The rest of the gesture under way, one event a frame.
+  std::deque<engine::input::PointerEvent> _gesture;
+  DeploymentView _deployment;
+  int _settleFrames = 0;
+  int _cardsPlayed = 0;
+  // Per opening of the house-clear screen: whether the payout was taken.
+  bool _clearScreenSeen = false;
+  bool _payoutTaken = false;
+  int _taps = 0;
+  std::string _lastPressed;
+};
+
+}  // namespace dusk
