@@ -28,6 +28,13 @@ bool CutGround(const engine::render::Ray& ray, engine::Vec3& point) {
   return true;
 }
 
+// One card is carried at a time: a second finger on another card would place a monster the
+// first drag's slot hints know nothing of, and could play past the wave's allowance.
+engine::Handle<DragHandler_Monster>& DragUnderWay() {
+  static engine::Handle<DragHandler_Monster> dragging;
+  return dragging;
+}
+
 }  // namespace
 
 const DeploymentServices* DragHandler_Monster::Services() {
@@ -47,6 +54,8 @@ IPlaceableMonster* DragHandler_Monster::DraggingMonster() const {
 
 void DragHandler_Monster::OnBeginDrag(engine::ui::PointerEventData& data) {
   if (IsDragging()) return;  // a second finger on the same card
+  if (DragHandler_Monster* other = DragUnderWay().Get())
+    if (other != this && other->IsDragging()) return;
   IDragCard* card = Card();
   if (!card) {
     engine::Log::Error(engine::Format(
@@ -84,6 +93,7 @@ void DragHandler_Monster::OnBeginDrag(engine::ui::PointerEventData& data) {
   _dragPositionOffset = monster->DragPositionOffset();
   _dragItemLocatePlaceType = monster->LocatePlaceType();
   _snappedDragPoint.Reset();
+  DragUnderWay() = HandleAs<DragHandler_Monster>();
   card->Hold();
 
   EventBus::Broadcast(BeginDragMonsterCard{.locatePlaceType = _dragItemLocatePlaceType,
@@ -220,6 +230,7 @@ void DragHandler_Monster::EndDrag() {
   if (engine::GameObject* item = _dragItemCanvasGo.Get()) engine::Destroy(*item);
   _dragItemCanvasGo.Reset();
   _snappedDragPoint.Reset();
+  if (DragUnderWay().Get() == this) DragUnderWay().Reset();
 }
 
 void DragHandler_Monster::OnDisable() {

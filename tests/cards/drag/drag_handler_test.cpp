@@ -180,6 +180,47 @@ TEST_F(Drag, ACardThatGoesAwayUnderTheFingerCancelsItsDrag) {
   EXPECT_TRUE(floorA->IsFree());
 }
 
+TEST_F(Drag, ASecondFingerCannotPickUpAnotherCardWhileOneIsCarried) {
+  // A second card beside the first.
+  engine::GameObject& other = scene.CreateObject("Card2", &scene.Find("Canvas")->transform());
+  auto& rect = other.AddComponent<engine::ui::RectTransform>();
+  rect.anchorMin = rect.anchorMax = {0.5f, 0};
+  rect.pivot = {0.5f, 0};
+  rect.anchoredPosition = {180, 20};
+  rect.sizeDelta = {140, 190};
+  other.AddComponent<engine::ui::Image>();
+  TestCard& second = other.AddComponent<TestCard>();
+  second.cardId = 8;
+  other.AddComponent<dusk::DragHandler_Monster>().Bind(services);
+  e.Frame();
+  const engine::ui::UiRect& r = rect.ScreenRect();
+  const Vec2 secondAt = (r.min + r.max) * 0.5f;
+
+  PickUpAndCarry({ScreenOf(*floorA)});
+  auto& input = e.Service<engine::input::Input>();
+  input.InjectPointer({engine::input::PointerKind::Down, 1, secondAt});
+  e.Frame();
+  input.InjectPointer({engine::input::PointerKind::Move, 1, ScreenOf(*floorC)});
+  e.Frame();
+  input.InjectPointer({engine::input::PointerKind::Up, 1, ScreenOf(*floorC)});
+  e.Frame();
+  LetGo(ScreenOf(*floorA));
+
+  EXPECT_TRUE(second.looks.empty());
+  EXPECT_TRUE(floorC->IsFree());
+  EXPECT_NE(floorA->Deployed(), nullptr);
+  EXPECT_EQ(deck.calls, Strings{"UseCard 7"});
+  // Once the first card is down, the second can be carried.
+  input.InjectPointer({engine::input::PointerKind::Down, 1, secondAt});
+  e.Frame();
+  input.InjectPointer({engine::input::PointerKind::Move, 1, ScreenOf(*floorC)});
+  e.Frame();
+  input.InjectPointer({engine::input::PointerKind::Up, 1, ScreenOf(*floorC)});
+  e.Frame();
+  EXPECT_NE(floorC->Deployed(), nullptr);
+  EXPECT_EQ(deck.calls, (Strings{"UseCard 7", "UseCard 8"}));
+}
+
 TEST_F(Drag, ACardOfAKindWithoutTemplatesStaysInTheHand) {
   card->monsterId = 4242;
   DragCardTo(ScreenOf(*floorA));

@@ -138,6 +138,23 @@ TEST_F(Selection, TappingAPlacedMonsterSelectsItOnlyWhileTheSelectionIsActive) {
   EXPECT_FALSE(ui->IsShown());
 }
 
+TEST_F(Selection, TheToolboxOfAMonsterAtTheEdgeOfTheScreenStaysWhollyOnIt) {
+  dusk::Monster& bed = PlaceOn(*floorA, kBed, 1);
+  dusk::MonsterSelectionTarget& target = TargetOf(bed);
+  // Its toolbox point far to the left of the view.
+  target.ToolboxPoint().SetPosition({-30, 0, 0});
+  ASSERT_LT(ScreenOf(target.ToolboxPoint().Position()).x, 0.0f);
+  selection->Activate();
+  selection->Select(target);
+  for (int i = 0; i < 20; ++i) e.Frame();
+  const engine::ui::UiRect& r =
+      toolbox->gameObject().GetComponent<engine::ui::RectTransform>()->ScreenRect();
+  EXPECT_GE(r.min.x, -0.5f);
+  EXPECT_LE(r.max.x, kPhone.x + 0.5f);
+  EXPECT_GE(r.min.y, -0.5f);
+  EXPECT_LE(r.max.y, kPhone.y + 0.5f);
+}
+
 TEST_F(Selection, PickingUpACardClosesTheToolbox) {
   dusk::Monster& bed = PlaceOn(*floorB, kBed, 1);
   selection->Activate();
