@@ -16,7 +16,7 @@ HouseDeployment::HouseDeployment(const Collaborators& c)
       _effects(std::make_unique<BusDeployEffects>(c.root.GetScene())),
       _deployment(std::make_unique<MonsterDeploymentHandler>(*_placement)),
       _remover(std::make_unique<RemoveMonsterController>(c.deck, c.dragPoints, *_placement)),
-      _presenter(std::make_unique<MonsterSelectionPresenter>(c.selectionUI)),
+      _presenter(std::make_unique<MonsterSelectionPresenter>(c.selectionUI, &c.root.GetScene())),
       _selection(std::make_unique<MonsterSelection>(*_presenter, *_remover)),
       _pointers(std::make_unique<LevelUpPointerManager>(*_placement, *_effects)) {
   DeploymentContext* context = c.root.GetComponent<DeploymentContext>();

@@ -30,7 +30,9 @@ class HouseDeployment {
     MonsterManager& monsters;
     IMonsterDeck& deck;
     DragPointManager& dragPoints;
-    MonsterSelectionUI* selectionUI = nullptr;  // the house screen's toolbox, if it has one
+    // The house screen's toolbox; left null, it is looked for in the house scene when a
+    // monster is first picked.
+    MonsterSelectionUI* selectionUI = nullptr;
   };
 
   explicit HouseDeployment(const Collaborators& c);

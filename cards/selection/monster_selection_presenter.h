@@ -2,6 +2,10 @@
 // Shows which placed monster is selected: its outline and the toolbox over it.
 #include "engine/core/handle.h"
 
+namespace engine {
+class Scene;
+}
+
 namespace dusk {
 
 class MonsterSelectionTarget;
@@ -17,12 +21,16 @@ class IMonsterSelectionPresenter {
 class MonsterSelectionPresenter final : public IMonsterSelectionPresenter {
  public:
   // `ui` may be null (a house screen without a toolbox): the selected monster still shows
-  // its outline.
-  explicit MonsterSelectionPresenter(MonsterSelectionUI* ui);
+  // its outline. With `screenScene`, a toolbox made after the presenter (a house screen
+  // built later than the house's services) is found there when a monster is first picked.
+  explicit MonsterSelectionPresenter(MonsterSelectionUI* ui, engine::Scene* screenScene = nullptr);
   void SetSelectedMonsterTarget(MonsterSelectionTarget* target) override;
 
  private:
+  MonsterSelectionUI* UI();
+
   engine::Handle<MonsterSelectionUI> _ui;
+  engine::Scene* _screenScene = nullptr;
   engine::Handle<MonsterSelectionTarget> _selected;
 };
 

@@ -121,6 +121,7 @@ TEST_F(Selection, TappingAPlacedMonsterSelectsItOnlyWhileTheSelectionIsActive) {
   EXPECT_EQ(selection->Selected(), &target);
   EXPECT_TRUE(ui->IsShown());
   EXPECT_TRUE(target.IsPunching());
+  EXPECT_TRUE(target.IsOutlined());
   EXPECT_TRUE(trail.Has("MonsterSelected 1101"));
   // The toolbox pops open over the monster's toolbox point (where it stands once its bounce
   // is over).
@@ -136,6 +137,7 @@ TEST_F(Selection, TappingAPlacedMonsterSelectsItOnlyWhileTheSelectionIsActive) {
   Tap(ScreenOf(Vec3{-1.2f, 0, -1.5f}));
   EXPECT_EQ(selection->Selected(), nullptr);
   EXPECT_FALSE(ui->IsShown());
+  EXPECT_FALSE(target.IsOutlined());
 }
 
 TEST_F(Selection, TheToolboxOfAMonsterAtTheEdgeOfTheScreenStaysWhollyOnIt) {
@@ -153,6 +155,17 @@ TEST_F(Selection, TheToolboxOfAMonsterAtTheEdgeOfTheScreenStaysWhollyOnIt) {
   EXPECT_LE(r.max.x, kPhone.x + 0.5f);
   EXPECT_GE(r.min.y, -0.5f);
   EXPECT_LE(r.max.y, kPhone.y + 0.5f);
+}
+
+TEST_F(Selection, APresenterMadeBeforeTheScreenFindsTheToolboxWhenAMonsterIsPicked) {
+  dusk::Monster& bed = PlaceOn(*floorB, kBed, 1);
+  dusk::MonsterSelectionTarget& target = TargetOf(bed);
+  dusk::MonsterSelectionPresenter early(nullptr, &scene);
+  early.SetSelectedMonsterTarget(&target);
+  EXPECT_TRUE(ui->IsShown());
+  EXPECT_TRUE(target.IsPunching());
+  early.SetSelectedMonsterTarget(nullptr);
+  EXPECT_FALSE(ui->IsShown());
 }
 
 TEST_F(Selection, PickingUpACardClosesTheToolbox) {
