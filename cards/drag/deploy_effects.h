@@ -23,9 +23,15 @@ class IDeployEffects {
 };
 
 // Publishes the one-shots as PlayFX and makes each held effect an anchor object named
-// "Effect <id>" in the given scene, announced with PlayFX parented to it.
+// "Effect <id>" in the given scene, announced with PlayFX parented to it, with a glowing disc
+// of its own (its child "Glow").
 class BusDeployEffects final : public IDeployEffects {
  public:
+  static constexpr float GLOW_SIZE = 0.9f;
+  static constexpr float GLOW_THICKNESS = 0.02f;
+  static constexpr float GLOW_LIFT = 0.05f;
+  static constexpr engine::Color GLOW_COLOR{1.0f, 0.84f, 0.3f, 0.55f};
+
   explicit BusDeployEffects(engine::Scene& scene) : _scene(scene) {}
   void PlayOn(int effectId, engine::Transform& at, bool withSound) override;
   void PlayAt(int effectId, const engine::Vec3& position) override;
