@@ -16,6 +16,8 @@
 #include "cards/selection/monster_selection.h"
 #include "cards/selection/monster_selection_ui.h"
 #include "engine/core/engine.h"
+#include "framework/event_bus.h"
+#include "framework/game_events.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
@@ -155,7 +157,31 @@ class TestHouseDeployment : public ::testing::Test {
   std::unique_ptr<dusk::MonsterDeckV2> deck;
 };
 
+// The effect and sound ids asked for, in order.
+struct EffectTrail {
+  EffectTrail() {
+    subs.Add(dusk::EventBus::GetSubject<dusk::PlayFX>().Subscribe(
+        [this](const dusk::PlayFX& e) { effects.push_back(e.effectId); }));
+    subs.Add(dusk::EventBus::GetSubject<dusk::PlaySFX>().Subscribe(
+        [this](const dusk::PlaySFX& e) { sounds.push_back(e.sfxId); }));
+  }
+  ~EffectTrail() { subs.Clear(); }
+  // Whether `ids` occur in this order among the effects since `from`.
+  bool InOrder(size_t from, std::vector<int> ids) const {
+    size_t next = 0;
+    for (size_t i = from; i < effects.size() && next < ids.size(); ++i)
+      if (effects[i] == ids[next]) ++next;
+    return next == ids.size();
+  }
+  std::vector<int> effects;
+  std::vector<int> sounds;
+  engine::rx::CompositeDisposable subs;
+};
+
 TEST_F(TestHouseDeployment, ThreeCardsDraggedOntoSlotsTwoMergedAndTheHuntStarts) {
+  // The hand card's authored effects: snap 14, placed 11, merge 12, merge text 13, merge
+  // hint 15; the hold sound 421; the level-up pointer is effect 6.
+  EffectTrail fx;
   // Wave 2 lets three cards be played and opens the first two slot groups.
   controller->StartHouse({.house = 5, .wave = 2, .isFrontierHouse = true});
   ASSERT_TRUE(FramesUntil([this] { return screen->CurrentStateName() == "Deploying"; }, 600));
@@ -167,12 +193,16 @@ TEST_F(TestHouseDeployment, ThreeCardsDraggedOntoSlotsTwoMergedAndTheHuntStarts)
   auto* bed = dynamic_cast<dusk::Monster*>(floor.Deployed());
   ASSERT_NE(bed, nullptr);
   EXPECT_EQ(bed->Level(), 1);
+  EXPECT_TRUE(fx.InOrder(0, {14, 11}));
   DragCard(kRing, wallSlot);
   ASSERT_NE(wallSlot.Deployed(), nullptr);
   EXPECT_EQ(deck->LeftPlayableCount(), 1);
   EXPECT_FALSE(fsm->IsHuntingPhase());
 
+  const size_t beforeMerge = fx.effects.size();
   DragCard(kBed, floor);
+  EXPECT_TRUE(fx.InOrder(beforeMerge, {6, 14, 15, 12, 13}));
+  EXPECT_EQ(std::count(fx.sounds.begin(), fx.sounds.end(), 421), 3);
   auto* merged = dynamic_cast<dusk::Monster*>(floor.Deployed());
   ASSERT_NE(merged, nullptr);
   EXPECT_EQ(merged->Id(), kBed);
