@@ -228,6 +228,7 @@ TEST_F(Drag, ACardOfAKindWithoutTemplatesStaysInTheHand) {
   EXPECT_TRUE(deck.calls.empty());
   EXPECT_TRUE(floorA->IsFree());
   EXPECT_TRUE(card->looks.empty());
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 1);
 }
 
 TEST_F(Drag, MergePointersMarkThePlacedMonstersTheCardCouldMergeInto) {

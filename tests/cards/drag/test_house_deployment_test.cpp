@@ -94,6 +94,13 @@ class TestHouseDeployment : public ::testing::Test {
                 .huntingResetUI = screen->Top()});
   }
 
+  // The house goes while the deck it was bound to still stands, as a house scene is unloaded
+  // before anything persistent.
+  ~TestHouseDeployment() override {
+    e.UnloadScene(*scene);
+    e.Frame();
+  }
+
   template <class F>
   bool FramesUntil(F done, int frames) {
     for (int i = 0; i < frames; ++i) {
