@@ -1,6 +1,8 @@
 #include "stage/house_scene_root.h"
 
 #include "cards/dragpoint/drag_point_manager.h"
+#include "cards/selection/monster_selection.h"
+#include "cards/selection/monster_selection_ui.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/resources/template.h"
@@ -10,6 +12,7 @@
 #include "stage/coin/coin_drop_manager.h"
 #include "stage/environment/camera_controller.h"
 #include "stage/environment/light_controller.h"
+#include "stage/house_deployment.h"
 #include "stage/house_fsm.h"
 #include "stage/house_life.h"
 #include "stage/house_play_controller.h"
@@ -84,6 +87,8 @@ struct HouseSceneRoot::Owned {
   // The house's monsters, unless a manager was bound.
   std::unique_ptr<MonsterPool> monsterPool;
   std::unique_ptr<MonsterManager> monsterManager;
+  // Dragging cards onto slots, merging, removing and selecting, over the house's own monsters.
+  std::unique_ptr<HouseDeployment> deploymentGroup;
   engine::Handle<TestMonsterPlacer> testMonsterPlacer;
   std::unique_ptr<PlaceholderStageUI> stageUI;
   std::unique_ptr<PlaceholderWaveClearController> waveClear;
@@ -253,13 +258,23 @@ void HouseSceneRoot::StartRoot() {
   if (!sceneSlots) sceneSlots = FindInScene<DragPointManager>();
   IDragPointManager& dragPoints =
       Use(sceneSlots, o.dragPoints, "PlaceholderDragPointManager", names);
-  IMonsterSelection& selection =
-      Use(b.monsterSelection, o.selection, "PlaceholderMonsterSelection", names);
   if (!b.monsterManager) {
     o.monsterPool = std::make_unique<MonsterPool>();
     o.monsterPool->Initialize();
     o.monsterManager = std::make_unique<MonsterManager>(*o.monsterPool, b.monsterLevels, *fsm);
   }
+  DragPointManager* sceneSlotManager = FindInScene<DragPointManager>();
+  if (o.monsterManager && sceneSlotManager)
+    o.deploymentGroup = std::make_unique<HouseDeployment>(
+        HouseDeployment::Collaborators{.root = gameObject(),
+                                       .monsters = *o.monsterManager,
+                                       .deck = deck,
+                                       .dragPoints = *sceneSlotManager,
+                                       .selectionUI = FindInScene<MonsterSelectionUI>()});
+  IMonsterSelection* selectionGiven = b.monsterSelection;
+  if (!selectionGiven && o.deploymentGroup) selectionGiven = &o.deploymentGroup->Selection();
+  IMonsterSelection& selection =
+      Use(selectionGiven, o.selection, "PlaceholderMonsterSelection", names);
   IMonsterManager& monsters =
       b.monsterManager ? *b.monsterManager : static_cast<IMonsterManager&>(*o.monsterManager);
   IStageUIStatePresenter& stageUI = Use(b.stageUI, o.stageUI, "PlaceholderStageUI", names);

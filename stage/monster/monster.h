@@ -39,6 +39,7 @@
 #include <span>
 #include <vector>
 
+#include "cards/drag/placeable_monster.h"
 #include "cards/info/monster_info.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
@@ -83,7 +84,7 @@ class Hunting final : public StateOf<Monster> {
 
 }  // namespace monster_states
 
-class Monster final : public engine::Component {
+class Monster final : public engine::Component, public IPlaceableMonster {
  public:
   // On which platforms a template is used.
   enum class OS : int32_t { Both = 0, Android = 1, iOS = 2 };
@@ -100,21 +101,22 @@ class Monster final : public engine::Component {
   // ------------------------------------------------------------------ read-only properties
   const MonsterInfo& Info() const { return info; }
   // The monster kind (what a slot holds: IDeployable's Id).
-  int Id() const { return info.id; }
+  int Id() const override { return info.id; }
   // Merge level of this template.
-  int Level() const { return level; }
+  int Level() const override { return level; }
   int Size() const { return level; }
   // Spelled as the type: inside Monster, name the type dusk::LocatePlaceType.
-  dusk::LocatePlaceType LocatePlaceType() const { return info.locatePlaceType; }
+  dusk::LocatePlaceType LocatePlaceType() const override { return info.locatePlaceType; }
   OS GetOS() const { return os; }
   // The template's numbers as authored (the kind keeps its own live copy).
   const MonsterStats& Stats() const { return stats; }
   // A point above the monster; the monster's own transform when the template has none.
-  engine::Transform& HeadPoint() const;
+  engine::Transform& HeadPoint() const override;
   // The tutorial pointers' anchor; set by Initialize.
   engine::GameObject* TutorialPoint() const { return _tutorialPoint.Get(); }
   bool IsPlaced() const { return _isPlaced; }
-  const engine::Vec3& DragPositionOffset() const { return dragPositionOffset; }
+  const engine::Vec3& DragPositionOffset() const override { return dragPositionOffset; }
+  engine::GameObject& MonsterObject() const override { return gameObject(); }
   int DeployedSFXId() const { return deployedSFXId; }
 
   // The kind component on this object; null before the first Initialize or when the
@@ -141,8 +143,8 @@ class Monster final : public engine::Component {
   // Only in Hunting.
   void FinishHunting();
   // The visuals, hidden while a dragged monster would merge.
-  void HideRenderer();
-  void ShowRenderer();
+  void HideRenderer() override;
+  void ShowRenderer() override;
 
   void Serialize(engine::Archive& ar);
 

@@ -1,5 +1,6 @@
 #include "stage/monster/monster_components.h"
 
+#include "cards/card_components.h"
 #include "engine/anim/anim_components.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
@@ -36,6 +37,8 @@ void RegisterMonsterComponents(engine::ComponentRegistry& registry) {
   registry.Register<SampleAbductor>("SampleAbductor");
   // The kinds: every template in the game's monster folder names one of them.
   RegisterMonsterKindComponents(registry);
+  // A placed monster can be picked.
+  RegisterDeploymentComponents(registry);
 }
 
 }  // namespace dusk

@@ -2,6 +2,7 @@
 // One card of the hand: a card face the player can pick up. While held it turns half
 // transparent and lifts a little, so the house shows through where the card is dragged.
 // Where the cards of a hand stand is its page's business (monster_card_page.h).
+#include "cards/drag/drag_card.h"
 #include "engine/core/handle.h"
 #include "engine/core/object.h"
 #include "engine/resources/archive.h"
@@ -14,7 +15,7 @@
 
 namespace dusk {
 
-class MonsterPlayCard final : public engine::Component {
+class MonsterPlayCard final : public engine::Component, public IDragCard {
  public:
   static constexpr float HOLD_DURATION = 0.35f;
   static constexpr float HELD_ALPHA = 0.5f;
@@ -27,14 +28,15 @@ class MonsterPlayCard final : public engine::Component {
   engine::rx::ReactiveProperty<bool> IsHeld{false};
 
   MonsterCard* Face() const { return _face.Get(); }
-  int MonsterId() const;
-  engine::ui::RectTransform* Rect() const;
+  int DeckCardId() const override { return CardId; }
+  int MonsterId() const override;
+  engine::ui::RectTransform* Rect() const override;
   float Alpha() const;
   bool ReceivesPointer() const;
 
   // Picked up by the player's finger, and let go.
-  void Hold() { SetHeld(true); }
-  void Release() { SetHeld(false); }
+  void Hold() override { SetHeld(true); }
+  void Release() override { SetHeld(false); }
   // Opaque, and touchable when its face is open.
   void Reset();
   void DisappearImmediately();

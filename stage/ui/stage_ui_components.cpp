@@ -1,5 +1,6 @@
 #include "stage/ui/stage_ui_components.h"
 
+#include "cards/card_components.h"
 #include "engine/anim/anim_components.h"
 #include "engine/resources/component_registry.h"
 #include "engine/ui/ui_components.h"
@@ -29,6 +30,8 @@ void RegisterStageUIComponents(engine::ComponentRegistry& registry) {
   engine::ui::RegisterUiComponents(registry);
   engine::RegisterAnimComponents(registry);
   registry.Register<StageUI>("StageUI");
+  // The hand cards drag their monsters; placed monsters can be picked.
+  RegisterDeploymentComponents(registry);
   registry.Register<TopUI>("TopUI");
   registry.Register<WaveUI>("WaveUI");
   registry.Register<WaveUISlot>("WaveUISlot");
