@@ -196,6 +196,8 @@ void GameRoot::BindHouseScene(engine::Scene& scene, int house) {
   bindings.monsterUnlocker = _cards.get();
   bindings.monsterLevels = _cardLevels.get();
   bindings.cardData = _cardData.Get();
+  bindings.cardSystem = _cards.get();
+  bindings.monsterInfo = _monsterInfo.get();
   bindings.monsterPower = [cards = _cards.get()](int monsterId) {
     return cards->GetPower(monsterId);
   };

@@ -103,6 +103,7 @@ class GameRoot final : public engine::Component {
   CurrencySystem* Currency() const { return _currency.get(); }
   HouseScoreBoard* Scores() const { return _scores.get(); }
   MonsterCardSystem* Cards() const { return _cards.get(); }
+  const MonsterInfoProvider* MonsterInfo() const { return _monsterInfo.get(); }
   const GameStateGroup* States() const { return _states.get(); }
   const GameContext& Context() const { return _context; }
   PrivacyPolicyPopUp* PrivacyPolicy() const { return _privacyPolicy.get(); }

@@ -1,5 +1,6 @@
 #include "stage/house_scene_root.h"
 
+#include "cards/deck/monster_deck_binding.h"
 #include "cards/dragpoint/drag_point_manager.h"
 #include "cards/selection/monster_selection.h"
 #include "cards/selection/monster_selection_ui.h"
@@ -16,6 +17,7 @@
 #include "stage/house_fsm.h"
 #include "stage/house_life.h"
 #include "stage/house_play_controller.h"
+#include "stage/monster/deployed_monsters.h"
 #include "stage/monster/monster_manager.h"
 #include "stage/monster/monster_pool.h"
 #include "stage/phases/house_phases.h"
@@ -28,6 +30,7 @@
 #include "stage/result/wave_clear_panel_stand_in.h"
 #include "stage/result/wave_clear_presenter.h"
 #include "stage/testing/test_monster_placer.h"
+#include "stage/ui/deck_ui_parts.h"
 #include "stage/ui/monster_card_ui_data.h"
 #include "stage/ui/new_monster_introduction.h"
 #include "stage/ui/stage_ui.h"
@@ -90,6 +93,7 @@ struct HouseSceneRoot::Owned {
   // Dragging cards onto slots, merging, removing and selecting, over the house's own monsters.
   std::unique_ptr<HouseDeployment> deploymentGroup;
   engine::Handle<TestMonsterPlacer> testMonsterPlacer;
+  std::unique_ptr<ManagerDeployedMonsters> deployedMonsters;
   std::unique_ptr<PlaceholderStageUI> stageUI;
   std::unique_ptr<PlaceholderWaveClearController> waveClear;
   std::unique_ptr<PlaceholderHouseClearController> houseClear;
@@ -194,6 +198,40 @@ void HouseSceneRoot::SetUpStageUI(StageUI& screen, HousePlayController& controll
   screen.UseDeckView(true);
 }
 
+void HouseSceneRoot::BindSceneDeck(Bindings& b, StageUI* screen, HousePlayController& controller) {
+  MonsterDeckBinding* binding = FindInScene<MonsterDeckBinding>();
+  DragPointManager* slots = FindInScene<DragPointManager>();
+  if (!binding || !slots || !_owned->monsterManager) {
+    engine::Log::Warning(engine::Format(
+        "[HouseSceneRoot] The house \"{0}\" has no{1}; it plays with the deck's stand-in.",
+        gameObject().GetScene().Name(),
+        !binding ? " deck binding" : (!slots ? " slots" : " monster manager of its own")));
+    return;
+  }
+  _owned->deployedMonsters = std::make_unique<ManagerDeployedMonsters>(*_owned->monsterManager);
+  MonsterDeckBinding::Collaborators c;
+  c.cardSystem = b.cardSystem;
+  c.monsterInfoProvider = b.monsterInfo;
+  c.dragPoints = slots;
+  c.deployedMonsters = _owned->deployedMonsters.get();
+  c.currentHouse = [h = controller.HandleAs<HousePlayController>()] {
+    const HousePlayController* pc = h.Get();
+    return pc ? pc->GetCurrent().house : 1;
+  };
+  c.presenterV2 = screen ? screen->HandV2() : nullptr;
+  c.presenterV1 = screen ? screen->HandV1() : nullptr;
+  IMonsterDeck* deck = binding->Bind(c);
+  if (!deck) return;  // the binding has said what is missing
+  b.deck = deck;
+  if (!b.deckOverrider) b.deckOverrider = &binding->DeckOverrides();
+  if (screen) {
+    screen->UseDeckView(binding->UseDeckV2());
+    if (ShuffleButton* shuffle = screen->Shuffle()) {
+      if (MonsterDeckV2* v2 = binding->DeckV2()) shuffle->Bind([v2] { v2->Shuffle(); });
+    }
+  }
+}
+
 void HouseSceneRoot::StartRoot() {
   if (_started) {
     engine::Log::Warning(engine::Format(
@@ -236,13 +274,13 @@ void HouseSceneRoot::StartRoot() {
   Owned& o = *_owned;
   Bindings b = _bindings;
   // Unless the house screen was bound from outside, the scene shows its own.
-  if (!b.stageUI)
-    if (StageUI* screen = FindOrMakeStageUI()) {
-      SetUpStageUI(*screen, *controller, *waves);
-      b.stageUI = screen;
-      if (!b.waveDataPresenter) b.waveDataPresenter = screen->Top();
-      if (!b.huntingResetUI) b.huntingResetUI = screen->Top();
-    }
+  StageUI* screen = b.stageUI ? nullptr : FindOrMakeStageUI();
+  if (screen) {
+    SetUpStageUI(*screen, *controller, *waves);
+    b.stageUI = screen;
+    if (!b.waveDataPresenter) b.waveDataPresenter = screen->Top();
+    if (!b.huntingResetUI) b.huntingResetUI = screen->Top();
+  }
   std::vector<std::string>& names = _placeholderNames;
   if (chest) BuildCoinGroup(*chest, *waves);
 
@@ -250,6 +288,16 @@ void HouseSceneRoot::StartRoot() {
       Use(b.interstitialPlayer, o.interstitial, "PlaceholderInterstitialAdsPlayer", names);
   IMonsterUnlocker& unlocker =
       Use(b.monsterUnlocker, o.unlocker, "PlaceholderMonsterUnlocker", names);
+  if (!b.monsterManager) {
+    o.monsterPool = std::make_unique<MonsterPool>();
+    o.monsterPool->Initialize();
+    o.monsterManager = std::make_unique<MonsterManager>(*o.monsterPool, b.monsterLevels, *fsm);
+  }
+  IMonsterManager& monsters =
+      b.monsterManager ? *b.monsterManager : static_cast<IMonsterManager&>(*o.monsterManager);
+  // The player's deck, when the persistent card collection is bound and the scene carries
+  // its deck binding; otherwise the stand-in that plays itself.
+  if (!b.deck && b.cardSystem && b.monsterInfo) BindSceneDeck(b, screen, *controller);
   IMonsterDeck& deck = Use(b.deck, o.deck, "PlaceholderMonsterDeck", names);
   IDeckOverrider& deckOverrider =
       Use(b.deckOverrider, o.deckOverrider, "PlaceholderDeckOverrider", names);
@@ -258,11 +306,6 @@ void HouseSceneRoot::StartRoot() {
   if (!sceneSlots) sceneSlots = FindInScene<DragPointManager>();
   IDragPointManager& dragPoints =
       Use(sceneSlots, o.dragPoints, "PlaceholderDragPointManager", names);
-  if (!b.monsterManager) {
-    o.monsterPool = std::make_unique<MonsterPool>();
-    o.monsterPool->Initialize();
-    o.monsterManager = std::make_unique<MonsterManager>(*o.monsterPool, b.monsterLevels, *fsm);
-  }
   DragPointManager* sceneSlotManager = FindInScene<DragPointManager>();
   if (o.monsterManager && sceneSlotManager)
     o.deploymentGroup = std::make_unique<HouseDeployment>(
@@ -275,8 +318,6 @@ void HouseSceneRoot::StartRoot() {
   if (!selectionGiven && o.deploymentGroup) selectionGiven = &o.deploymentGroup->Selection();
   IMonsterSelection& selection =
       Use(selectionGiven, o.selection, "PlaceholderMonsterSelection", names);
-  IMonsterManager& monsters =
-      b.monsterManager ? *b.monsterManager : static_cast<IMonsterManager&>(*o.monsterManager);
   IStageUIStatePresenter& stageUI = Use(b.stageUI, o.stageUI, "PlaceholderStageUI", names);
   IStageWaveDataPresenter& waveData =
       Use(b.waveDataPresenter, o.stageUI, "PlaceholderStageUI", names);

@@ -50,7 +50,9 @@ class HouseLife;
 class IMonsterLevelProvider;
 class MonsterManager;
 class HousePlayController;
+class MonsterCardSystem;
 class MonsterCardUIDataProvider;
+class MonsterInfoProvider;
 class LightController;
 class StageUI;
 class WaveManager;
@@ -76,6 +78,10 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
     // A kind's power at the player's card level, for the new-monster panel; left empty, the
     // panel shows no power.
     std::function<int(int monsterId)> monsterPower;
+    // The persistent card collection and records. With both, a scene that carries a deck
+    // binding plays the player's own deck; the house's hand then waits for the player.
+    MonsterCardSystem* cardSystem = nullptr;
+    const MonsterInfoProvider* monsterInfo = nullptr;
     IStageUIStatePresenter* stageUI = nullptr;
     IStageWaveDataPresenter* waveDataPresenter = nullptr;
     IHuntingResetUI* huntingResetUI = nullptr;
@@ -133,6 +139,7 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
   struct Owned;
   // The scene's house screen, made from its template when the scene has none of its own.
   StageUI* FindOrMakeStageUI();
+  void BindSceneDeck(Bindings& b, StageUI* screen, HousePlayController& controller);
   void SetUpStageUI(StageUI& screen, HousePlayController& controller, WaveManager& waves);
   template <class T>
   T* FindInScene() const;

@@ -24,10 +24,11 @@
 #include "engine/render/renderer.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/template.h"
-#include "engine/ui/ui_components.h"
 #include "engine/store/store_database.h"
+#include "engine/ui/ui_components.h"
 #include "flow/autoplay/built_in_player.h"
 #include "flow/autoplay/house_run_recorder.h"
+#include "flow/autoplay/house_view.h"
 #include "flow/flow_components.h"
 #include "flow/game_root.h"
 #include "stage/stage_components.h"
@@ -137,9 +138,25 @@ int main(int argc, char** argv) {
   settings.appVersion = kAppVersion;
   settings.waitForRemoteConfig = headless;
   gameRoot.Build(settings);
-  if (dusk::app::AutoplayOn(options))
-    root.AddComponent<dusk::BuiltInPlayer>().Setup(
-        {.houseClear = gameRoot.HouseClearScreen(), .fail = gameRoot.FailPanel()});
+  // The built-in player gets a fresh look at each house as it loads; the look finds the
+  // house's parts by handle, so it sees nothing once that house has gone.
+  engine::rx::CompositeDisposable playerViews;
+  if (dusk::app::AutoplayOn(options)) {
+    auto& player = root.AddComponent<dusk::BuiltInPlayer>();
+    player.Setup({.houseClear = gameRoot.HouseClearScreen(), .fail = gameRoot.FailPanel()});
+    dusk::SceneLoader* loader = gameRoot.SceneLoader();
+    const dusk::MonsterInfoProvider* info = gameRoot.MonsterInfo();
+    if (loader && info)
+      engine::rx::AddTo(loader->OnHouseLoaded().Subscribe(
+                            [loader, info, p = player.HandleAs<dusk::BuiltInPlayer>()](
+                                const dusk::HouseSceneObjects&) {
+                              dusk::BuiltInPlayer* livePlayer = p.Get();
+                              engine::Scene* house = loader->CurrentScene();
+                              if (livePlayer && house)
+                                livePlayer->SetDeploymentView(dusk::SeeHouse(*house, *info));
+                            }),
+                        playerViews);
+  }
   // The headless contract: one line per house that ends, printed as it ends.
   std::unique_ptr<dusk::HouseRunRecorder> houseLines;
   if (options.houses > 0 && gameRoot.States() && gameRoot.Currency())

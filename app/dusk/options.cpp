@@ -145,8 +145,11 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
 }
 
 bool AutoplayOn(const Options& options) {
-  // A picture of a house is taken of the house as it plays by itself.
-  return options.autoplay.value_or(options.headless && options.screenshot.empty());
+  // Headless runs are played by the built-in player; so is a picture of a house at a phase,
+  // since nobody else would deal its cards onto the slots to get the hunt going. A picture
+  // of a scene alone is taken as the scene stands.
+  return options.autoplay.value_or((options.headless && options.screenshot.empty()) ||
+                                   options.shot.house > 0);
 }
 
 }  // namespace dusk::app

@@ -45,6 +45,7 @@ class MonsterDeckBinding final : public engine::Component {
   MonsterDeckV2* DeckV2() const { return _deckV2.get(); }
   // Valid once bound.
   const IDeckOverrider& DeckOverrides() const { return _deckOverrider; }
+  IDeckOverrider& DeckOverrides() { return _deckOverrider; }
   const CardPriorityDataList& CardPriorities() const { return _cardPriorityDataList; }
   bool UseDeckV2() const { return _useDeckV2; }
 

@@ -106,6 +106,8 @@ void BuiltInPlayer::Update() {
     Tap(fail->RestartButton());
     return;
   }
+  if (_deployment.popUpButton)
+    if (engine::ui::Button* close = _deployment.popUpButton(); close && Tap(close)) return;
   PlayCard();
 }
 

@@ -46,6 +46,9 @@ class BuiltInPlayer final : public engine::Component {
     std::function<std::vector<HandCardView>()> hand;
     std::function<std::vector<SlotView>()> slots;
     DeploymentStrategy::Projector project;
+    // The buttons of the house's own pop-ups that close them (the new-monster panel's),
+    // null while none is open; the player presses them before it plays a card.
+    std::function<engine::ui::Button*()> popUpButton;
   };
 
   // Null screens are simply never played.

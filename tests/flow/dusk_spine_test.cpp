@@ -140,21 +140,21 @@ TEST_F(DuskSpine, AFirstRunPlaysTheTestHouseThroughItsPhasesAndGoesOnViaTheMap) 
   EXPECT_EQ(store.SaveFiles().Load<int>("stage", 0), 1 + CountLines(r.log, "ended: Clear"));
 }
 
-TEST_F(DuskSpine, WithoutThePlayerTheHouseClearScreenWaitsWithThePayoutAlreadyBanked) {
+TEST_F(DuskSpine, WithoutThePlayerTheHouseWaitsInItsDeploymentAndLosesNothing) {
   RunResult r = Run(3000, "--no-autoplay");
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(MissingInOrder(r.log, {"[House] Hunting -> HouseCleared"}), "");
-  // Nobody taps the screen, so the house never ends.
-  EXPECT_EQ(CountLines(r.log, "ended: Clear"), 0);
+  // The hand is dealt and the slots are open, but nobody drags a card: the hunt never starts.
+  EXPECT_EQ(MissingInOrder(r.log, {"[House] Setup -> Deployment"}), "");
+  EXPECT_EQ(CountLines(r.log, "[House] Deployment -> Hunting"), 0);
   nlohmann::json summary = nlohmann::json::parse(r.out);
   EXPECT_EQ(summary["game_state"], "Playing");
-  EXPECT_EQ(CountLines(r.log, "[SceneLoader] House 2 loaded"), 0);
-  // Quitting on the screen loses nothing: the chest was paid in before it showed.
+  EXPECT_EQ(summary["house"], 1);
+  // Quitting there loses nothing and gains nothing.
   engine::StoreDatabase store(_dir / "data");
   dusk::CurrencySystem currency(store.SaveFiles());
   currency.Initialize();
-  EXPECT_GT(currency.GetBalance(dusk::CurrencyType::Coin), 0);
-  EXPECT_EQ(store.SaveFiles().Load<int>("stage", 0), 2);
+  EXPECT_EQ(currency.GetBalance(dusk::CurrencyType::Coin), 0);
+  EXPECT_EQ(store.SaveFiles().Load<int>("stage", 1), 1);
 }
 
 TEST_F(DuskSpine, ASavedFrontierOfFiveStartsInHouseFiveWithoutTheMap) {
