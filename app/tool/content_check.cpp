@@ -21,7 +21,13 @@
 #include "flow/flow_components.h"
 #include "flow/progress/house_meta_data_provider.h"
 #include "flow/progress/stage_converter.h"
+#include "engine/nav/nav_areas.h"
+#include "engine/nav/nav_mesh.h"
+#include "engine/nav/nav_mesh_source.h"
 #include "stage/monster/monster_pool.h"
+#include "stage/visitor/running/path_drawer.h"
+#include "stage/visitor/running/path_provider.h"
+#include "stage/wave/exit_trigger.h"
 #include "stage/stage_components.h"
 
 namespace dusk::tool {
@@ -104,6 +110,20 @@ void CollectTemplateRefs(const json& node, const std::string& owner,
   } else if (node.is_array()) {
     for (const json& v : node) CollectTemplateRefs(v, owner, out);
   }
+}
+
+bool ContainsComponent(const json& node, std::string_view type) {
+  if (node.is_array()) {
+    for (const json& n : node)
+      if (ContainsComponent(n, type)) return true;
+    return false;
+  }
+  if (!node.is_object()) return false;
+  if (node.contains("type") && node["type"].is_string() && node["type"].get<std::string>() == type)
+    return true;
+  for (const char* key : {"components", "children"})
+    if (node.contains(key) && ContainsComponent(node[key], type)) return true;
+  return false;
 }
 
 bool IsTemplate(const json& j) {
@@ -269,16 +289,55 @@ class Checker {
   // Builds a content tree under an inactive holder, so that every component is created and
   // every field and reference resolved, but nothing wakes up: a house's services are not
   // there to meet it.
-  void Instantiate(const std::string& file, const json& tree) {
+  void Instantiate(const std::string& file, const json& tree,
+                   const std::function<void(engine::GameObject&)>& inspect = {}) {
     engine::Scene& scene = _engine.CreateScene(file);
     engine::GameObject& holder = scene.CreateObject("ContentCheck");
     holder.SetActive(false);
     engine::ContentReport report;
     engine::Template t(tree, file, file);
-    engine::InstantiateTemplate(t, scene, &holder.transform(), nullptr, nullptr, &report);
+    engine::GameObject* built =
+        engine::InstantiateTemplate(t, scene, &holder.transform(), nullptr, nullptr, &report);
     for (const std::string& e : report.errors) Problem(file, e);
     for (const std::string& w : report.warnings) Problem(file, w);
+    if (built && inspect) inspect(*built);
     _engine.UnloadScene(scene);
+  }
+
+  // Every drawn path must be walkable from its start through each kept point to the exit:
+  // the game silently skips a leg the navigation mesh cannot connect, and a visitor then
+  // stops short or cuts through a wall.
+  void CheckWalkable(const std::string& file, engine::GameObject& root) {
+    std::vector<engine::NavSourceGeometry> geometry;
+    for (engine::NavMeshSource* source : root.GetComponentsInChildren<engine::NavMeshSource>(true)) {
+      std::string problem;
+      if (!source->AppendGeometry(geometry, problem))
+        Problem(file, Format("{0}: {1}", source->gameObject().Name(), problem));
+    }
+    engine::NavMesh mesh;
+    if (!mesh.Build(geometry, {}, file)) {
+      Problem(file, "the floors give no navigation mesh to walk on: visitors cannot run");
+      return;
+    }
+    std::vector<ExitTrigger*> exits = root.GetComponentsInChildren<ExitTrigger>(true);
+    if (exits.empty()) return;
+    const engine::Vec3 exit = exits.front()->BottomPoint();
+    const int mask = engine::NavAreas::Mask(engine::NavAreas::kWalkable);
+    for (PathDrawer* drawer : root.GetComponentsInChildren<PathDrawer>(true)) {
+      std::vector<engine::Vec3> points = PathProvider::Thin(drawer->GetPath());
+      points.insert(points.begin(), drawer->gameObject().transform().Position());
+      points.push_back(exit);
+      for (size_t i = 0; i + 1 < points.size(); ++i) {
+        engine::NavPath path;
+        if (mesh.CalculatePath(points[i], points[i + 1], mask, path) != engine::NavPathStatus::Complete) {
+          Problem(file, Format("path {0}: no walk from [{1}, {2}, {3}] to [{4}, {5}, {6}]{7}",
+                               drawer->gameObject().Name(), points[i].x, points[i].y, points[i].z,
+                               points[i + 1].x, points[i + 1].y, points[i + 1].z,
+                               i + 2 == points.size() ? " (the exit)" : ""));
+          break;
+        }
+      }
+    }
   }
 
   void CheckTemplates() {
@@ -314,9 +373,12 @@ class Checker {
         continue;
       }
       json tree = {{"name", fs::path(file).stem().string()}, {"children", *roots}};
+      const bool house = ContainsComponent(*roots, "WaveManager");
       {
         engine::LogCapture quiet;
-        Instantiate(file, tree);
+        Instantiate(file, tree, [&](engine::GameObject& built) {
+          if (house) CheckWalkable(file, built);
+        });
       }
       CheckTemplateRefs(file, tree);
       ContentIndex index;

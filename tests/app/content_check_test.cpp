@@ -58,8 +58,9 @@ class BrokenContent : public ::testing::Test {
     Write("scenes/Torn.json", "[{\"name\": \"Root\",\n \"components\": [}]");
     Write("scenes/House_A.json", R"([{"name": "HouseRoot", "children": [
       {"name": "Controller", "components": [{"type": "HousePlayController"}]},
-      {"name": "Floor", "components": [{"type": "NavMeshSource", "fields": {"area": "Walkable"}}]},
+      {"name": "Floor", "components": [{"type": "NavMeshSource", "fields": {"area": "Walkable", "size": [6, 0.2, 6]}}]},
       {"name": "Route", "id": "route", "components": [{"type": "PathDrawer"}]},
+      {"name": "Far", "transform": {"position": [40, 0, 0]}, "components": [{"type": "PathDrawer"}]},
       {"name": "Exit", "components": [{"type": "ExitTrigger"}]},
       {"name": "Spot", "components": [{"type": "TestMonsterSpot", "fields": {"monsterId": 7777}}]},
       {"name": "Ghost", "components": [{"type": "Poltergeist"}]},
@@ -109,6 +110,7 @@ TEST_F(BrokenContent, ReportsEveryFaultWithItsFile) {
       {"scenes/House_A.json", "monster id 7777, which is unknown to MonsterInfo"},
       {"scenes/House_A.json", "slot group 3 (G3) is out of range"},
       {"scenes/House_A.json", "wave 2 allows 2 cards in all, fewer than the 3"},
+      {"scenes/House_A.json", "path Far: no walk from [40, 0, 0]"},
       {"Visitors/Visitor_Odd.json", "Wobbler"},
       {"Monsters/Monster_Stray_L1.json", "monster id 5555 is unknown to MonsterInfo"},
       {"DeckOverrides.json", "monster id 4242"},
