@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -25,6 +28,19 @@ TEST(CheckContent, TheShippedResourcesHaveNoBrokenReference) {
       dusk::tool::CheckContent(std::string(DUSK_SOURCE_DIR) + "/resources");
   EXPECT_TRUE(result.Ok()) << Listing(result);
   EXPECT_GT(result.filesChecked, 20);
+}
+
+TEST(CheckContentCommand, TheToolBinaryPassesTheShippedResources) {
+  const std::string command = std::string(DUSK_TOOL_PATH) + " check-content --resources " +
+                              DUSK_SOURCE_DIR + "/resources 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  EXPECT_NE(out.find("check-content: 0 problems in"), std::string::npos) << out;
 }
 
 // A resource folder with one fault of every kind the check knows, each in a file of its own
