@@ -383,7 +383,13 @@ class Checker {
       CheckTemplateRefs(file, tree);
       ContentIndex index;
       index.Add(tree);
-      _scenes[fs::path(file).stem().string()] = CheckHouse(file, index);
+      // A field of the wrong kind (a count written as text) stops this scene's checks, not
+      // the whole run.
+      try {
+        _scenes[fs::path(file).stem().string()] = CheckHouse(file, index);
+      } catch (const json::exception& e) {
+        Problem(file, Format("a value of the wrong type stops the house checks: {0}", e.what()));
+      }
     }
   }
 
@@ -517,6 +523,15 @@ class Checker {
   }
 
   void CheckCardTables() {
+    try {
+      CheckCardTableIds();
+    } catch (const json::exception& e) {
+      Problem("DeckOverrides.json / CardPriorityDataList.json",
+              Format("a value of the wrong type: {0}", e.what()));
+    }
+  }
+
+  void CheckCardTableIds() {
     if (const json* decks = Parsed("DeckOverrides.json"); decks && decks->is_array()) {
       for (const json& d : *decks) {
         if (!d.is_object() || !d.contains("deck") || !d["deck"].is_array()) continue;

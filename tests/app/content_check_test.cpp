@@ -71,6 +71,10 @@ class BrokenContent : public ::testing::Test {
     Write("Monsters/Monster_Stray_L1.json",
           R"({"name": "Stray", "components": [{"type": "Monster",
               "fields": {"info": {"id": 5555}, "level": 1}}]})");
+    Write("scenes/House_Odd.json", R"([{"name": "HouseRoot", "children": [
+      {"name": "Waves", "components": [{"type": "WaveManager", "fields": {"waveData": [
+          {"wave": {"ref": "w"}, "monsterCountMax": "many"}]}}],
+       "children": [{"name": "W", "id": "w", "active": false, "components": [{"type": "Wave"}]}]}]}])");
     Write("scenes/Torn.json", "[{\"name\": \"Root\",\n \"components\": [}]");
     Write("scenes/House_A.json", R"([{"name": "HouseRoot", "children": [
       {"name": "Controller", "components": [{"type": "HousePlayController"}]},
@@ -127,6 +131,7 @@ TEST_F(BrokenContent, ReportsEveryFaultWithItsFile) {
       {"scenes/House_A.json", "slot group 3 (G3) is out of range"},
       {"scenes/House_A.json", "wave 2 allows 2 cards in all, fewer than the 3"},
       {"scenes/House_A.json", "path Far: no walk from [40, 0, 0]"},
+      {"scenes/House_Odd.json", "a value of the wrong type"},
       {"Visitors/Visitor_Odd.json", "Wobbler"},
       {"Monsters/Monster_Stray_L1.json", "monster id 5555 is unknown to MonsterInfo"},
       {"DeckOverrides.json", "monster id 4242"},

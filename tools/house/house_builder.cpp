@@ -970,7 +970,14 @@ HouseBuild BuildHouse(const nlohmann::json& description, const nlohmann::json& s
     out.errors.push_back(Format("{0}: a house page is one JSON object", source));
     return out;
   }
-  return Builder(description, shell, source).Build();
+  try {
+    return Builder(description, shell, source).Build();
+  } catch (const nlohmann::json::exception& e) {
+    // A count written as text, a list where a number belongs: the page is refused whole.
+    HouseBuild out;
+    out.errors.push_back(Format("{0}: a value of the wrong type: {1}", source, e.what()));
+    return out;
+  }
 }
 
 }  // namespace dusk::tools

@@ -134,6 +134,8 @@ TEST(HouseBuilder, RefusesABrokenPageSayingWhy) {
       {"stairs like a ladder", [](json& p) { p["links"][0]["to"] = {7, 0}; }, "too steep"},
       {"a slot on a wall never built", [](json& p) { p["slots"][0][1]["wall"] = "Nowhere"; },
        "the wall \"Nowhere\""},
+      {"a count written as text",
+       [](json& p) { p["waves"][0]["visitors"][0]["count"] = "three"; }, "a value of the wrong type"},
       {"two waves only", [](json& p) { p["waves"].erase(2); p["slots"].erase(1); },
        "three to six waves"},
   };
