@@ -155,6 +155,7 @@ class Checker {
     bool isHouse = false;
     int waves = 0;
     std::set<std::string> slotTypes;  // "Floor", "Wall"
+    std::string tutorialSlotType;     // of the slot the tutorials point at
   };
 
   void Problem(const std::string& file, std::string message) {
@@ -450,6 +451,22 @@ class Checker {
     slots.Add(*slotManagers.front()->object);
     auto groups = slots.OfType("DragPointGroup");
     if (groups.empty()) Problem(file, "the house has no slot groups");
+    // The tutorials point at the manager's target slot, or else at its first slot.
+    if (const json* f = Fields(*slotManagers.front()); f && f->contains("tutorialTargetDragPoint")) {
+      if (const json* target = slots.Object((*f)["tutorialTargetDragPoint"])) {
+        ContentIndex t;
+        t.Add(*target);
+        if (auto points = t.OfType("DragPoint"); !points.empty()) {
+          const json* pf = Fields(*points.front());
+          facts.tutorialSlotType = pf ? pf->value("locatePlaceType", std::string("Floor")) : "Floor";
+        } else {
+          Problem(file, Format("the tutorial target {0} is not a slot", ObjectName(target)));
+        }
+      }
+    } else if (auto points = slots.OfType("DragPoint"); !points.empty()) {
+      const json* pf = Fields(*points.front());
+      facts.tutorialSlotType = pf ? pf->value("locatePlaceType", std::string("Floor")) : "Floor";
+    }
     for (size_t g = 0; g < groups.size(); ++g) {
       ContentIndex group;
       group.Add(*groups[g]->object);
@@ -573,6 +590,19 @@ class Checker {
         if (!_stageRows.contains({house.houseId, w}))
           Problem("stage_data.json",
                   Format("house {0} wave {1} has no stage number", house.houseId, w));
+      // The first houses teach with a card of a fixed kind dragged onto the tutorial slot:
+      // the slot must take that kind, or the hint points where the card cannot go.
+      static const std::map<int, int> kTutorialCard = {{1, 1101}, {2, 1201}, {3, 2101}, {4, 1101}};
+      if (auto t = kTutorialCard.find(house.houseId);
+          t != kTutorialCard.end() && !facts.tutorialSlotType.empty()) {
+        const std::string type =
+            _monsterInfo.GetMonsterPlaceType(t->second) == LocatePlaceType::Wall ? "Wall" : "Floor";
+        if (facts.tutorialSlotType != type)
+          Problem(file, Format("the tutorial of house {0} drags the monster {1} onto the tutorial "
+                               "slot of \"{2}\", a {3} slot; it needs a {4} slot",
+                               house.houseId, t->second, house.sceneName, facts.tutorialSlotType,
+                               type));
+      }
       // The kind a house unlocks must have somewhere to stand in that house.
       if (const MonsterInfo* unlocked = _monsterInfo.GetUnlockMonster(house.houseId)) {
         const std::string type =

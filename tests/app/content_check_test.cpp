@@ -52,16 +52,19 @@ class BrokenContent : public ::testing::Test {
     fs::remove_all(_root);
     Write("MonsterInfo.json", R"([
       {"id": 1101, "locatePlaceType": "Floor", "unlockHouse": 1, "name": "bed"},
-      {"id": 2101, "locatePlaceType": "Wall", "unlockHouse": 2, "name": "clock"}])");
+      {"id": 2101, "locatePlaceType": "Wall", "unlockHouse": 2, "name": "clock"},
+      {"id": 1201, "locatePlaceType": "Floor", "unlockHouse": 9, "name": "carpet"}])");
     Write("house_scene_data.csv",
           "world,house_id,scene_name,repeatable,bonus\n"
           "1,1,House_A,1,0\n"
           "1,2,House_A,1,0\n"
-          "1,3,House_Gone,1,0\n"
+          "1,3,House_A,1,0\n"
+          "1,6,House_Gone,1,0\n"
           "1,4,House_A,1,0\n"
           "1,5,House_A,1,0\n");
     Write("stage_data.json", R"([{"house": 1, "wave": 1, "stage": 1}, {"house": 2, "wave": 1, "stage": 3},
-      {"house": 2, "wave": 2, "stage": 4}, {"house": 4, "wave": 1, "stage": 5},
+      {"house": 2, "wave": 2, "stage": 4}, {"house": 3, "wave": 1, "stage": 9},
+      {"house": 3, "wave": 2, "stage": 10}, {"house": 4, "wave": 1, "stage": 5},
       {"house": 4, "wave": 2, "stage": 6}, {"house": 5, "wave": 1, "stage": 7},
       {"house": 5, "wave": 2, "stage": 8}])");
     Write("DeckOverrides.json", R"([{"houseId": 1, "deck": [1101, 4242]}])");
@@ -135,9 +138,10 @@ TEST_F(BrokenContent, ReportsEveryFaultWithItsFile) {
       {"Visitors/Visitor_Odd.json", "Wobbler"},
       {"Monsters/Monster_Stray_L1.json", "monster id 5555 is unknown to MonsterInfo"},
       {"DeckOverrides.json", "monster id 4242"},
-      {"house_scene_data.csv", "house 3 names the scene \"House_Gone\", which does not exist"},
+      {"house_scene_data.csv", "house 6 names the scene \"House_Gone\", which does not exist"},
       {"house_scene_data.csv", "house 2 unlocks the monster 2101, but its scene \"House_A\" has no Wall slot"},
       {"stage_data.json", "house 1 wave 2 has no stage number"},
+      {"house_scene_data.csv", "the tutorial of house 3 drags the monster 2101"},
   };
   for (const Fault& f : faults) {
     bool found = false;
