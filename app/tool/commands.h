@@ -11,5 +11,7 @@ using Args = std::vector<std::string>;
 
 int RunCsv(const Args& args, std::ostream& out, std::ostream& err);
 int RunStore(const Args& args, std::ostream& out, std::ostream& err);
+int RunCheckContent(const Args& args, std::ostream& out, std::ostream& err);
+int RunBuildHouse(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace dusk::tool

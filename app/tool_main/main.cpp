@@ -12,6 +12,11 @@ const char* const kUsage =
     "usage: dusk-tool <command> [args]\n"
     "  csv FILE                      print each row of a CSV table as one JSON line\n"
     "  store dump --data-dir DIR     print every stored key and record as JSON\n"
+    "  check-content [--resources DIR]\n"
+    "                                load every table, template and scene and list each\n"
+    "                                broken reference with its file; exit 1 if any\n"
+    "  build-house FILE... [--out DIR] [--check]\n"
+    "                                turn house descriptions into house scenes\n"
     "  help                          this text\n";
 
 }  // namespace
@@ -27,6 +32,8 @@ int main(int argc, char** argv) {
   dusk::tool::Args rest(args.begin() + 1, args.end());
   if (command == "csv") return dusk::tool::RunCsv(rest, std::cout, std::cerr);
   if (command == "store") return dusk::tool::RunStore(rest, std::cout, std::cerr);
+  if (command == "check-content") return dusk::tool::RunCheckContent(rest, std::cout, std::cerr);
+  if (command == "build-house") return dusk::tool::RunBuildHouse(rest, std::cout, std::cerr);
   std::cerr << "dusk-tool: unknown command '" << command << "'\n" << kUsage;
   return 2;
 }
