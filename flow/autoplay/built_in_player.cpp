@@ -1,5 +1,9 @@
 #include "flow/autoplay/built_in_player.h"
 
+#include "engine/core/format.h"
+#include "framework/event_bus.h"
+#include "framework/game_events.h"
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -65,13 +69,36 @@ void BuiltInPlayer::PlayHouseClear(HouseClearUI& screen) {
   }
 }
 
+void BuiltInPlayer::Awake() {
+  // Every drop the house takes, a merge included, ends in a deployment.
+  engine::rx::AddTo(EventBus::GetSubject<MonsterDeployed>().Subscribe(
+                        [this](const MonsterDeployed&) { ++_deploysSinceDrop; }),
+                    _subscriptions);
+}
+
 bool BuiltInPlayer::PlayCard() {
   const DeploymentView& view = _deployment;
-  if (!view.isDeploying || !view.hand || !view.slots || !view.project || !view.isDeploying())
+  if (!view.isDeploying || !view.hand || !view.slots || !view.project || !view.isDeploying()) {
+    _refusedKinds.clear();
+    _droppedKind = 0;
     return false;
+  }
+  std::vector<HandCardView> hand = view.hand();
+  // A drop the house did not turn into a monster was refused.
+  if (_droppedKind != 0 && _deploysSinceDrop == 0) {
+    _refusedKinds.insert(_droppedKind);
+    engine::Log::Info(engine::Format(
+        "[BuiltInPlayer] The house refused a card of kind {0}; it is left in the hand",
+        _droppedKind));
+  }
+  _droppedKind = 0;
+  std::erase_if(hand,
+                [this](const HandCardView& c) { return _refusedKinds.count(c.monsterId) > 0; });
   std::optional<CardPlay> play =
-      DeploymentStrategy::Choose(view.hand(), view.slots(), view.project, FINGER);
+      DeploymentStrategy::Choose(hand, view.slots(), view.project, FINGER);
   if (!play) return false;
+  _droppedKind = hand[play->card].monsterId;
+  _deploysSinceDrop = 0;
   engine::input::Input& input = gameObject().GetEngine().Service<engine::input::Input>();
   if (!input.InjectPointer(play->path.front())) return false;
   _gesture.assign(play->path.begin() + 1, play->path.end());

@@ -11,6 +11,7 @@
 // (deployment_strategy.h), once it is given a view of the hand and the slots.
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/input/input.h"
+#include "engine/rx/rx.h"
 #include "engine/ui/button.h"
 #include "flow/autoplay/deployment_strategy.h"
 
@@ -63,6 +65,8 @@ class BuiltInPlayer final : public engine::Component {
   int Taps() const { return _taps; }
   const std::string& LastPressed() const { return _lastPressed; }
 
+  void Awake() override;
+  void OnDestroy() override { _subscriptions.Clear(); }
   void Update() override;
 
  private:
@@ -77,6 +81,13 @@ class BuiltInPlayer final : public engine::Component {
   // The rest of the gesture under way, one event a frame.
   std::deque<engine::input::PointerEvent> _gesture;
   DeploymentView _deployment;
+  // Kinds whose drop the house refused this deployment (no monster could be made of them):
+  // a person would stop trying them too, and the house's log stays readable.
+  std::set<int> _refusedKinds;
+  // The kind of the card last dropped, and the house's deployments counted since.
+  int _droppedKind = 0;
+  int _deploysSinceDrop = 0;
+  engine::rx::CompositeDisposable _subscriptions;
   int _settleFrames = 0;
   int _cardsPlayed = 0;
   // Per opening of the house-clear screen: whether the payout was taken.
