@@ -61,9 +61,11 @@ class RunningSystemTest : public ::testing::Test {
     return v;
   }
 
-  // Three runners on lanes east, too far apart to push each other, in a wave as authored,
-  // a turned one and a moved one; each starts at the west end of its lane in the world.
-  std::vector<Visitor*> LoadLanes() {
+  // Three runners on lanes east, too far apart to push each other, each in the named one of
+  // three waves: one as authored, a turned one and a moved one. Each starts at the west end
+  // of its lane in the world.
+  std::vector<Visitor*> LoadLanes(const std::vector<std::string>& waves = {"Wave", "Turned",
+                                                                           "Moved"}) {
     nlohmann::json content = Hall();
     for (int lane = 0; lane < 3; ++lane) {
       const float z = 2.0f + 3.0f * static_cast<float>(lane);
@@ -74,17 +76,27 @@ class RunningSystemTest : public ::testing::Test {
       d.drawer = "Lane" + std::to_string(lane);
       return nlohmann::json::array({VisitorJson(d)});
     };
-    content.push_back({{"name", "Wave"}, {"children", runner("A", 0)}});
-    content.push_back({{"name", "Turned"},
-                       {"transform", {{"position", {7, 0, -3}}, {"rotation", {0, 90, 0}}}},
-                       {"children", runner("B", 1)}});
-    content.push_back({{"name", "Moved"},
-                       {"transform", {{"position", {-4, 2, 1}}, {"rotation", {0, -30, 0}}}},
-                       {"children", runner("C", 2)}});
+    nlohmann::json wave = {{"name", "Wave"}, {"children", nlohmann::json::array()}};
+    nlohmann::json turned = {{"name", "Turned"},
+                             {"transform", {{"position", {7, 0, -3}}, {"rotation", {0, 90, 0}}}},
+                             {"children", nlohmann::json::array()}};
+    nlohmann::json moved = {{"name", "Moved"},
+                            {"transform", {{"position", {-4, 2, 1}}, {"rotation", {0, -30, 0}}}},
+                            {"children", nlohmann::json::array()}};
+    const char* names[] = {"A", "B", "C"};
+    for (int k = 0; k < 3; ++k) {
+      const std::string& in = waves[static_cast<size_t>(k)];
+      nlohmann::json& into = in == "Turned" ? turned : in == "Moved" ? moved : wave;
+      into["children"].push_back(runner(names[k], k)[0]);
+    }
+    content.push_back(wave);
+    content.push_back(turned);
+    content.push_back(moved);
     world.Load(content);
     world.StartRunningSystem();
     std::vector<Visitor*> runners;
-    for (const char* path : {"Wave/A", "Turned/B", "Moved/C"}) {
+    for (int k = 0; k < 3; ++k) {
+      const std::string path = waves[static_cast<size_t>(k)] + "/" + names[k];
       Visitor* v = world.FindVisitor(path);
       EXPECT_NE(v, nullptr) << path;
       if (!v) return {};
@@ -155,7 +167,9 @@ TEST_F(RunningSystemTest, VisitorsInMovedAndTurnedWavesRunThePathInTheWorld) {
 // nobody joins or leaves; a wave that moves, or a runner put into another wave, between two
 // steps must still be run from where it now is in the world.
 TEST_F(RunningSystemTest, AWaveMovedOrARunnerMovedToAnotherWaveMidRunKeepsRunningInTheWorld) {
-  const std::vector<Visitor*> runners = LoadLanes();
+  // Two runners in one wave, so that once one of them is put into another, the two no
+  // longer share a frame.
+  const std::vector<Visitor*> runners = LoadLanes({"Wave", "Moved", "Moved"});
   ASSERT_EQ(runners.size(), 3u);
   world.StepPhysics(25);
   // Along the lanes, so that every runner stays on its line.
