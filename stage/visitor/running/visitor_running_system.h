@@ -27,9 +27,13 @@ class RunningList final : public engine::EngineService {
   void Clear();
   const std::vector<Running*>& States() const { return _states; }
   bool Contains(const Running& running) const;
+  // Changes whenever a runner joins or leaves, so a walker of the list can tell that what it
+  // worked out for the list last time still holds.
+  uint64_t Generation() const { return _generation; }
 
  private:
   std::vector<Running*> _states;
+  uint64_t _generation = 0;
 };
 
 class VisitorRunningSystem {
@@ -59,13 +63,28 @@ class VisitorRunningSystem {
   void Reseed() { _crowd.Reseed(SEED); }
 
  private:
+  // The frame of `parent` in _frames, added when it is not there yet.
+  uint32_t FrameOf(const engine::Transform* parent);
+  void RehashFrames(size_t slots);
+  // Asks the memory for the runners a few places after `k` of `n`.
+  void Prefetch(size_t k, size_t n) const;
+
   engine::Engine& _engine;
   RunningList& _list;
   RunningCrowd _crowd;
+  // What the list looked like at the last step, and each runner's parent's entry in _frames.
+  // They are kept while nobody joins or leaves (most steps), so a step does not copy the list
+  // and look every parent up again; a runner whose parent changed is looked up anew.
   std::vector<Running*> _stepping;
-  std::vector<size_t> _frameIndex;  // per runner: its parent's entry in _frames
-  std::vector<Running::ParentFrame> _frames;
+  uint64_t _steppingGeneration = ~uint64_t{0};
   static constexpr uint32_t kNoFrame = 0xffffffffu;
+  std::vector<uint32_t> _frameIndex;  // per runner: its parent's entry in _frames
+  std::vector<Running::ParentFrame> _frames;
+  // The step each frame was last worked out in: a parent may move between steps, so a frame
+  // is worked out afresh, once, by the first runner of a step that stands in it. Only live
+  // runners lead to their parents, so a frame whose parent has gone is never read.
+  std::vector<uint64_t> _frameStep;
+  uint64_t _step = 0;
   std::vector<uint32_t> _frameSlots;  // parents hashed to their entry in _frames
   engine::rx::Disposable _waveLoaded;
   int _system = 0;

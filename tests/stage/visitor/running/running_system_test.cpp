@@ -61,6 +61,54 @@ class RunningSystemTest : public ::testing::Test {
     return v;
   }
 
+  // Three runners on lanes east, too far apart to push each other, each in the named one of
+  // three waves: one as authored, a turned one and a moved one. Each starts at the west end
+  // of its lane in the world.
+  std::vector<Visitor*> LoadLanes(const std::vector<std::string>& waves = {"Wave", "Turned",
+                                                                           "Moved"}) {
+    nlohmann::json content = Hall();
+    for (int lane = 0; lane < 3; ++lane) {
+      const float z = 2.0f + 3.0f * static_cast<float>(lane);
+      content.push_back(Drawer("Lane" + std::to_string(lane), Vec3(2, 0, z), {Vec3(20, 0, z)}));
+    }
+    const auto runner = [](const char* name, int lane) {
+      VisitorDef d = At(name, Vec3(0, 0, 0));
+      d.drawer = "Lane" + std::to_string(lane);
+      return nlohmann::json::array({VisitorJson(d)});
+    };
+    nlohmann::json wave = {{"name", "Wave"}, {"children", nlohmann::json::array()}};
+    nlohmann::json turned = {{"name", "Turned"},
+                             {"transform", {{"position", {7, 0, -3}}, {"rotation", {0, 90, 0}}}},
+                             {"children", nlohmann::json::array()}};
+    nlohmann::json moved = {{"name", "Moved"},
+                            {"transform", {{"position", {-4, 2, 1}}, {"rotation", {0, -30, 0}}}},
+                            {"children", nlohmann::json::array()}};
+    const char* names[] = {"A", "B", "C"};
+    for (int k = 0; k < 3; ++k) {
+      const std::string& in = waves[static_cast<size_t>(k)];
+      nlohmann::json& into = in == "Turned" ? turned : in == "Moved" ? moved : wave;
+      into["children"].push_back(runner(names[k], k)[0]);
+    }
+    content.push_back(wave);
+    content.push_back(turned);
+    content.push_back(moved);
+    world.Load(content);
+    world.StartRunningSystem();
+    std::vector<Visitor*> runners;
+    for (int k = 0; k < 3; ++k) {
+      const std::string path = waves[static_cast<size_t>(k)] + "/" + names[k];
+      Visitor* v = world.FindVisitor(path);
+      EXPECT_NE(v, nullptr) << path;
+      if (!v) return {};
+      v->transform().SetPosition(Vec3(2, 0, 2.0f + 3.0f * static_cast<float>(runners.size())));
+      v->Initialize();
+      v->SetExitPoint(kExit);
+      v->StartRunningImmediately();
+      runners.push_back(v);
+    }
+    return runners;
+  }
+
   pathtest::PathWorld world;
 };
 
@@ -91,36 +139,8 @@ TEST_F(RunningSystemTest, ARunnerJoinsTheListRunsItsPathAndLeavesAtTheEnd) {
 // Waves may stand anywhere, turned any way: their visitors still run the path in the world,
 // side by side with the visitors of a wave as authored.
 TEST_F(RunningSystemTest, VisitorsInMovedAndTurnedWavesRunThePathInTheWorld) {
-  nlohmann::json content = Hall();
-  // Three lanes east, too far apart for their runners to push each other.
-  for (int lane = 0; lane < 3; ++lane) {
-    const float z = 2.0f + 3.0f * static_cast<float>(lane);
-    content.push_back(Drawer("Lane" + std::to_string(lane), Vec3(2, 0, z), {Vec3(20, 0, z)}));
-  }
-  const auto runner = [](const char* name, int lane) {
-    VisitorDef d = At(name, Vec3(0, 0, 0));
-    d.drawer = "Lane" + std::to_string(lane);
-    return nlohmann::json::array({VisitorJson(d)});
-  };
-  content.push_back({{"name", "Wave"}, {"children", runner("A", 0)}});
-  content.push_back({{"name", "Turned"},
-                     {"transform", {{"position", {7, 0, -3}}, {"rotation", {0, 90, 0}}}},
-                     {"children", runner("B", 1)}});
-  content.push_back({{"name", "Moved"},
-                     {"transform", {{"position", {-4, 2, 1}}, {"rotation", {0, -30, 0}}}},
-                     {"children", runner("C", 2)}});
-  world.Load(content);
-  world.StartRunningSystem();
-  std::vector<Visitor*> runners;
-  for (const char* path : {"Wave/A", "Turned/B", "Moved/C"}) {
-    Visitor* v = world.FindVisitor(path);
-    ASSERT_NE(v, nullptr) << path;
-    v->transform().SetPosition(Vec3(2, 0, 2.0f + 3.0f * static_cast<float>(runners.size())));
-    v->Initialize();
-    v->SetExitPoint(kExit);
-    v->StartRunningImmediately();
-    runners.push_back(v);
-  }
+  const std::vector<Visitor*> runners = LoadLanes();
+  ASSERT_EQ(runners.size(), 3u);
   world.StepPhysics(25);
   std::vector<Vec3> start;
   for (Visitor* v : runners) {
@@ -141,6 +161,34 @@ TEST_F(RunningSystemTest, VisitorsInMovedAndTurnedWavesRunThePathInTheWorld) {
   world.StepUntil([&] { return !runners[1]->IsInRunningState(); }, 600);
   EXPECT_LT(Horizontal(runners[1]->transform().Position() - kExit),
             runners[1]->ArrivedDistance() + 0.1f);
+}
+
+// The system keeps what it worked out about the runners' waves from step to step while
+// nobody joins or leaves; a wave that moves, or a runner put into another wave, between two
+// steps must still be run from where it now is in the world.
+TEST_F(RunningSystemTest, AWaveMovedOrARunnerMovedToAnotherWaveMidRunKeepsRunningInTheWorld) {
+  // Two runners in one wave, so that once one of them is put into another, the two no
+  // longer share a frame.
+  const std::vector<Visitor*> runners = LoadLanes({"Wave", "Moved", "Moved"});
+  ASSERT_EQ(runners.size(), 3u);
+  world.StepPhysics(25);
+  // Along the lanes, so that every runner stays on its line.
+  world.Find("Turned")->transform().Translate(Vec3(3, 0, 0));
+  runners[2]->transform().SetParent(&world.Find("Turned")->transform());
+  runners[0]->transform().SetParent(&world.Find("Moved")->transform());
+  std::vector<Vec3> start;
+  for (Visitor* v : runners) {
+    ASSERT_TRUE(v->IsInRunningState()) << v->gameObject().Name();
+    start.push_back(v->transform().Position());
+  }
+  world.StepPhysics(50);
+  for (size_t k = 0; k < runners.size(); ++k) {
+    const Visitor& v = *runners[k];
+    const Vec3 now = v.transform().Position();
+    EXPECT_NEAR(Horizontal(now - start[k]), 4.0f, 0.01f) << v.gameObject().Name();
+    EXPECT_NEAR(now.z, start[k].z, 0.01f) << v.gameObject().Name();
+    EXPECT_GT(now.x, start[k].x) << v.gameObject().Name();
+  }
 }
 
 TEST_F(RunningSystemTest, AVisitorWithNothingToRunLeavesAtOnceAndSaysWhy) {
