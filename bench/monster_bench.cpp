@@ -346,6 +346,12 @@ void RunMonsterHouse(benchmark::State& state, const std::vector<int>& kinds) {
   const auto [awake, dynamic] = house.AwakeBodies();
   state.counters["bodies_awake"] = awake;
   state.counters["bodies_dynamic"] = dynamic;
+  int deadAwake = 0;
+  for (const auto& h : house.dead)
+    if (const engine::GameObject* obj = h.Get())
+      for (const engine::Rigidbody* rb : obj->GetComponentsInChildren<engine::Rigidbody>())
+        deadAwake += !rb->IsKinematic() && !rb->IsSleeping();
+  state.counters["dead_bodies_awake"] = deadAwake;
 }
 void BM_MonsterHouse_Step(benchmark::State& state) {
   RunMonsterHouse(state, std::vector<int>(std::begin(kSeizingKinds), std::end(kSeizingKinds)));
