@@ -346,6 +346,11 @@ void RunMonsterHouse(benchmark::State& state, const std::vector<int>& kinds) {
   const auto [awake, dynamic] = house.AwakeBodies();
   state.counters["bodies_awake"] = awake;
   state.counters["bodies_dynamic"] = dynamic;
+  state.counters["world_colliders"] = house.engine.Service<engine::PhysicsWorld>().ColliderCount();
+  state.counters["world_bodies"] = house.engine.Service<engine::PhysicsWorld>().BodyCount();
+  state.counters["bare_world_colliders"] =
+      bare.engine.Service<engine::PhysicsWorld>().ColliderCount();
+  state.counters["bare_world_bodies"] = bare.engine.Service<engine::PhysicsWorld>().BodyCount();
   int deadAwake = 0;
   for (const auto& h : house.dead)
     if (const engine::GameObject* obj = h.Get())
