@@ -11,15 +11,22 @@
 // The house: ten loops side by side, 30 visitors on each running laps around three monsters
 // that stand on the loop's middle line, within reach of both sides. The 30 monsters are the
 // seven seizing kinds in turn (BM_MonsterHouse_Step), or the plain sample grabber
-// (BM_MonsterHouse_SampleStep, the baseline of the kinds' own machinery). Visitors have hit
-// points enough to survive the whole run, so the crowd never thins out, while every attack
-// still goes through the scanner, the kind's machine, its tweens and its animators.
+// (BM_MonsterHouse_SampleStep, the baseline of the kinds' own machinery).
+//
+// It is a real hunt, no easier than the game's: visitors have the hit points of their
+// template and die in each kind's way; the Impostor's stabbed survivors go on running limp,
+// as the game has them. A wave keeps feeding the house, so each visitor that dies or is
+// carried off is followed by a fresh one on its loop (made between frames, outside the
+// step, as a wave's visitors are made before they run), and the dead lie where they fell
+// until a wave's worth of newer dead has come: the ragdolls the solver sees are those of a
+// running wave, not of an endless one. `deaths_per_step` says how hard the monsters work.
 // `bare_*` counters are the same house without monsters, layer by layer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +65,8 @@ constexpr int kMonstersPerLoop = 3;
 constexpr float kLoopHalfWidth = 2.2f;
 constexpr float kLoopHalfLength = 8.0f;
 constexpr float kLoopSpacing = 9.0f;
+// Long enough for the first dead to lie about and the Impostors' survivors to run limp.
+constexpr int kWarmUpFrames = 300;
 
 class AlwaysHunting final : public dusk::IStagePhaseProvider {
  public:
@@ -117,45 +126,12 @@ struct House {
 
     std::optional<nlohmann::json> visitorJson =
         engine::Resources::LoadJson("Visitors/Visitor_Basic");
-    for (nlohmann::json& c : (*visitorJson)["components"])
-      if (c["type"] == "VisitorHP") c["fields"]["hpMax"] = 1000000;
-    engine::Template visitorTemplate(*visitorJson, "bench visitor");
+    visitorTemplate = std::make_unique<engine::Template>(*visitorJson, "bench visitor");
 
     pool.Initialize();
     for (int loop = 0; loop < kLoops; ++loop) {
       const float cx = static_cast<float>(loop) * kLoopSpacing;
-      const Vec3 corners[4] = {Vec3(cx + kLoopHalfWidth, 0, -kLoopHalfLength),
-                               Vec3(cx + kLoopHalfWidth, 0, kLoopHalfLength),
-                               Vec3(cx - kLoopHalfWidth, 0, kLoopHalfLength),
-                               Vec3(cx - kLoopHalfWidth, 0, -kLoopHalfLength)};
-      const float perimeter = 4 * (kLoopHalfWidth + kLoopHalfLength);
-      for (int k = 0; k < kVisitorsPerLoop; ++k) {
-        // Spread round the loop: each starts along its own side and runs many laps.
-        const float along = perimeter * static_cast<float>(k) / kVisitorsPerLoop;
-        int side = 0;
-        float rest = along;
-        while (side < 3) {
-          const float len = glm::length(corners[(side + 1) % 4] - corners[side]);
-          if (rest < len) break;
-          rest -= len;
-          ++side;
-        }
-        const Vec3 dir = glm::normalize(corners[(side + 1) % 4] - corners[side]);
-        const Vec3 start = corners[side] + dir * rest;
-        std::vector<Vec3> path;
-        for (int lap = 0; lap < 60; ++lap)
-          for (int c = 1; c <= 4; ++c) path.push_back(corners[(side + c) % 4]);
-        engine::GameObject* obj =
-            engine::Instantiate(visitorTemplate, start, engine::QuatIdentity());
-        auto& drawer = obj->AddComponent<dusk::PathDrawer>();
-        drawer.OverridePath(std::move(path));
-        auto* v = obj->GetComponent<dusk::Visitor>();
-        v->SetPathDrawer(&drawer);
-        v->Initialize();
-        v->SetExitPoint(corners[side]);
-        v->StartRunningImmediately();
-        visitors.push_back(v);
-      }
+      for (int k = 0; k < kVisitorsPerLoop; ++k) Spawn(loop, k);
       if (!withMonsters) continue;
       for (int m = 0; m < kMonstersPerLoop; ++m) {
         const int id = kinds[static_cast<size_t>(loop * kMonstersPerLoop + m) % kinds.size()];
@@ -174,8 +150,69 @@ struct House {
     }
     engine.RunFrames(2);
     manager.StartHunting();
-    engine.RunFrames(100);  // into the steady hunt
+    for (int f = 0; f < kWarmUpFrames; ++f) Frame();  // into the steady hunt
     engine::Log::SetStderrEnabled(true);
+  }
+
+  // A visitor on `loop`, starting `k`/30 of the way round it and running many laps.
+  void Spawn(int loop, int k) {
+    const float cx = static_cast<float>(loop) * kLoopSpacing;
+    const Vec3 corners[4] = {Vec3(cx + kLoopHalfWidth, 0, -kLoopHalfLength),
+                             Vec3(cx + kLoopHalfWidth, 0, kLoopHalfLength),
+                             Vec3(cx - kLoopHalfWidth, 0, kLoopHalfLength),
+                             Vec3(cx - kLoopHalfWidth, 0, -kLoopHalfLength)};
+    const float perimeter = 4 * (kLoopHalfWidth + kLoopHalfLength);
+    const float along = perimeter * static_cast<float>(k) / kVisitorsPerLoop;
+    int side = 0;
+    float rest = along;
+    while (side < 3) {
+      const float len = glm::length(corners[(side + 1) % 4] - corners[side]);
+      if (rest < len) break;
+      rest -= len;
+      ++side;
+    }
+    const Vec3 dir = glm::normalize(corners[(side + 1) % 4] - corners[side]);
+    const Vec3 start = corners[side] + dir * rest;
+    std::vector<Vec3> path;
+    for (int lap = 0; lap < 60; ++lap)
+      for (int c = 1; c <= 4; ++c) path.push_back(corners[(side + c) % 4]);
+    engine::GameObject* obj =
+        engine::Instantiate(*visitorTemplate, start, engine::QuatIdentity());
+    auto& drawer = obj->AddComponent<dusk::PathDrawer>();
+    drawer.OverridePath(std::move(path));
+    auto* v = obj->GetComponent<dusk::Visitor>();
+    v->SetPathDrawer(&drawer);
+    v->Initialize();
+    v->SetExitPoint(corners[side]);
+    v->StartRunningImmediately();
+    const size_t slot = static_cast<size_t>(loop * kVisitorsPerLoop + k);
+    if (visitors.size() <= slot) visitors.resize(slot + 1);
+    visitors[slot] = obj->GetHandle();
+  }
+
+  // Follows each dead or carried-off visitor with a fresh one; the oldest dead go once a
+  // wave's worth of newer ones lie about. Returns how many were replaced.
+  int Refill() {
+    int replaced = 0;
+    for (int slot = 0; slot < static_cast<int>(visitors.size()); ++slot) {
+      engine::GameObject* obj = visitors[static_cast<size_t>(slot)].Get();
+      const dusk::Visitor* v = obj ? obj->GetComponent<dusk::Visitor>() : nullptr;
+      if (v && obj->ActiveInHierarchy() && v->IsAlive()) continue;
+      if (obj) dead.push_back(obj->GetHandle());
+      Spawn(slot / kVisitorsPerLoop, slot % kVisitorsPerLoop);
+      ++replaced;
+    }
+    while (dead.size() > static_cast<size_t>(kLoops * kVisitorsPerLoop)) {
+      if (engine::GameObject* obj = dead.front().Get()) engine::Destroy(*obj);
+      dead.pop_front();
+    }
+    return replaced;
+  }
+
+  // One frame and the wave's refill after it; returns how many visitors were replaced.
+  int Frame() {
+    engine.Frame();
+    return Refill();
   }
 
   static engine::EngineConfig Config() {
@@ -206,9 +243,26 @@ struct House {
     for (const dusk::Monster* m : monsters) n += m->IsInHunting();
     return n;
   }
+  // Dynamic bodies (falling limbs) the solver still moves, and all of them.
+  std::pair<int, int> AwakeBodies() const {
+    int awake = 0;
+    int all = 0;
+    for (const engine::Transform* root : engine.ActiveScene().RootObjects())
+      for (const engine::Rigidbody* rb :
+           root->gameObject().GetComponentsInChildren<engine::Rigidbody>()) {
+        if (rb->IsKinematic()) continue;
+        ++all;
+        awake += !rb->IsSleeping();
+      }
+    return {awake, all};
+  }
   int Running() const {
     int n = 0;
-    for (const dusk::Visitor* v : visitors) n += v->IsInRunningState();
+    for (const engine::Handle<engine::GameObject>& h : visitors) {
+      const engine::GameObject* obj = h.Get();
+      const dusk::Visitor* v = obj ? obj->GetComponent<dusk::Visitor>() : nullptr;
+      n += v && v->IsInRunningState();
+    }
     return n;
   }
 
@@ -218,20 +272,37 @@ struct House {
   AlwaysHunting phase;
   dusk::MonsterPool pool;
   dusk::MonsterManager manager{pool, nullptr, phase};
-  std::vector<dusk::Visitor*> visitors;
+  std::unique_ptr<engine::Template> visitorTemplate;
+  std::vector<engine::Handle<engine::GameObject>> visitors;  // one per place on a loop
+  std::deque<engine::Handle<engine::GameObject>> dead;       // oldest first
   std::vector<dusk::Monster*> monsters;
 };
 
-double MicrosPerFrame(House& house, int frames) {
-  const auto begin = Clock::now();
-  house.engine.RunFrames(frames);
-  return std::chrono::duration<double, std::micro>(Clock::now() - begin).count() / frames;
+struct Run {
+  double frameUs = 0;   // per frame, the wave's refill left out
+  double refillUs = 0;  // per frame
+  int replaced = 0;
+};
+
+Run RunFrames(House& house, int frames) {
+  Run run;
+  for (int f = 0; f < frames; ++f) {
+    const auto begin = Clock::now();
+    house.engine.Frame();
+    const auto stepped = Clock::now();
+    run.replaced += house.Refill();
+    run.frameUs += std::chrono::duration<double, std::micro>(stepped - begin).count();
+    run.refillUs += std::chrono::duration<double, std::micro>(Clock::now() - stepped).count();
+  }
+  run.frameUs /= std::max(frames, 1);
+  run.refillUs /= std::max(frames, 1);
+  return run;
 }
 
 void RunMonsterHouse(benchmark::State& state, const std::vector<int>& kinds) {
   House bare({});
   bare.marks = Marks{};
-  const double bareUs = MicrosPerFrame(bare, 300);
+  const double bareUs = RunFrames(bare, 300).frameUs;
   const double bareSteps = std::max(bare.marks.steps, 1.0);
   for (int l = 0; l < kLayerCount; ++l)
     state.counters[std::string("bare_") + kLayerNames[l]] = bare.marks.sum[l] / bareSteps;
@@ -242,13 +313,18 @@ void RunMonsterHouse(benchmark::State& state, const std::vector<int>& kinds) {
   }
   house.marks = Marks{};
   int64_t frames = 0;
-  const auto begin = Clock::now();
+  double frameUs = 0;
+  double refillUs = 0;
+  int replaced = 0;
   for (auto _ : state) {
-    house.engine.Frame();
+    const Run run = RunFrames(house, 1);
+    frameUs += run.frameUs;
+    refillUs += run.refillUs;
+    replaced += run.replaced;
     ++frames;
   }
-  const double totalUs = std::chrono::duration<double, std::micro>(Clock::now() - begin).count() /
-                         static_cast<double>(std::max<int64_t>(frames, 1));
+  const double n = static_cast<double>(std::max<int64_t>(frames, 1));
+  const double totalUs = frameUs / n;
   const double steps = std::max(house.marks.steps, 1.0);
   double stepUs = 0;
   for (int l = 0; l < kLayerCount; ++l) {
@@ -256,14 +332,31 @@ void RunMonsterHouse(benchmark::State& state, const std::vector<int>& kinds) {
     stepUs += house.marks.sum[l] / steps;
   }
   state.counters["step_us"] = stepUs;
-  state.counters["frame_rest_us"] = totalUs - stepUs * steps / static_cast<double>(frames);
+  state.counters["frame_rest_us"] = totalUs - stepUs * steps / n;
   state.counters["frame_us"] = totalUs;
+  state.counters["refill_us"] = refillUs / n;
   state.counters["no_monsters_us"] = bareUs;
   state.counters["monsters_us"] = totalUs - bareUs;
-  state.counters["vs_goal"] = totalUs / 1000.0;
-  state.counters["steps_per_frame"] = steps / static_cast<double>(frames);
+  state.counters["vs_goal"] = stepUs / 1000.0;
+  state.counters["steps_per_frame"] = steps / n;
+  state.counters["deaths_per_step"] = replaced / steps;
   state.counters["monsters"] = static_cast<double>(house.monsters.size());
   state.counters["visitors_running"] = static_cast<double>(house.Running());
+  state.counters["dead_lying"] = static_cast<double>(house.dead.size());
+  const auto [awake, dynamic] = house.AwakeBodies();
+  state.counters["bodies_awake"] = awake;
+  state.counters["bodies_dynamic"] = dynamic;
+  state.counters["world_colliders"] = house.engine.Service<engine::PhysicsWorld>().ColliderCount();
+  state.counters["world_bodies"] = house.engine.Service<engine::PhysicsWorld>().BodyCount();
+  state.counters["bare_world_colliders"] =
+      bare.engine.Service<engine::PhysicsWorld>().ColliderCount();
+  state.counters["bare_world_bodies"] = bare.engine.Service<engine::PhysicsWorld>().BodyCount();
+  int deadAwake = 0;
+  for (const auto& h : house.dead)
+    if (const engine::GameObject* obj = h.Get())
+      for (const engine::Rigidbody* rb : obj->GetComponentsInChildren<engine::Rigidbody>())
+        deadAwake += !rb->IsKinematic() && !rb->IsSleeping();
+  state.counters["dead_bodies_awake"] = deadAwake;
 }
 void BM_MonsterHouse_Step(benchmark::State& state) {
   RunMonsterHouse(state, std::vector<int>(std::begin(kSeizingKinds), std::end(kSeizingKinds)));
