@@ -402,17 +402,30 @@ void HouseSceneRoot::StartRoot() {
   // Waves name their visitors' templates; the visitors must stand in the waves before the
   // wave manager reads them.
   SpawnVisitors(gameObject().GetScene());
+  std::vector<std::string>& order = _initializationOrder;
   waves->Initialize(exit);
-  if (o.coins) o.coins->Initialize();
+  order.emplace_back("WaveManager");
+  if (o.coins) {
+    o.coins->Initialize();
+    order.emplace_back("CoinDropManager");
+  }
   o.running = std::make_unique<HouseRunningServices>(gameObject().GetScene(), waves, exit);
+  order.emplace_back("HouseRunningServices");
   life.Initialize();
-  if (light) light->Initialize();
+  order.emplace_back("HouseLife");
+  if (light) {
+    light->Initialize();
+    order.emplace_back("LightController");
+  }
   // A test house's monsters stand on their spots before the first wave's setup.
   if (o.monsterManager)
     if (TestMonsterPlacer* placer = FindInScene<TestMonsterPlacer>()) {
       o.testMonsterPlacer = placer->HandleAs<TestMonsterPlacer>();
       placer->Bind(*o.monsterManager);
+      order.emplace_back("TestMonsterPlacer");
     }
+  // Recorded before the call: initialising the controller starts the house machine.
+  order.emplace_back("HousePlayController");
   controller->Initialize();
 }
 

@@ -131,6 +131,8 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
   MonsterManager* Monsters() const;
   // The names of the stand-ins bound in place of missing collaborators.
   const std::vector<std::string>& PlaceholderNames() const { return _placeholderNames; }
+  // The house's services in the order they were initialised, for tests and tools.
+  const std::vector<std::string>& InitializationOrder() const { return _initializationOrder; }
 
   void OnDestroy() override;
   void Serialize(engine::Archive& ar) { ar.Field("stageInterface", _stageInterface); }
@@ -156,6 +158,7 @@ class HouseSceneRoot final : public engine::Component, public IHouseSceneRoot {
   std::unique_ptr<HouseLife> _houseLife;
   std::unique_ptr<Owned> _owned;
   std::vector<std::string> _placeholderNames;
+  std::vector<std::string> _initializationOrder;
 };
 
 }  // namespace dusk

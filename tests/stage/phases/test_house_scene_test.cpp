@@ -187,6 +187,19 @@ TEST_F(TestHouseScene, UnloadingDuringHuntingEndsTheHuntingOnce) {
   e.RunSeconds(3);  // nothing of the house is left to call
 }
 
+TEST_F(TestHouseScene, TheWavesAreInitialisedFirstAndThePlayControllerLast) {
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(root->InitializationOrder().empty()) << "nothing starts before StartHouse";
+  controller->StartHouse(StageData{.house = 1, .wave = 1});
+  const std::vector<std::string>& order = root->InitializationOrder();
+  ASSERT_GE(order.size(), 3u);
+  EXPECT_EQ(order.front(), "WaveManager");
+  EXPECT_EQ(order.back(), "HousePlayController");
+  // The house's life is ready before the machine that takes it starts.
+  EXPECT_LT(std::find(order.begin(), order.end(), "HouseLife") - order.begin(),
+            static_cast<std::ptrdiff_t>(order.size()) - 1);
+}
+
 TEST_F(TestHouseScene, SecondStartIsRefused) {
   ASSERT_TRUE(loaded);
   controller->StartHouse(StageData{.house = 1, .wave = 1});
