@@ -150,6 +150,33 @@ TEST_F(HouseScreenshot, TheTestHouseIsAPictureOfRoomsAndItDimsWhenTheHuntBegins)
       << "deploy " << d.meanLuminance << ", hunt " << h.meanLuminance;
 }
 
+// Pixels of the card portraits' pale blue ghost, which nothing in the house itself wears.
+int PortraitPixels(const Image& img, Region r) {
+  int n = 0;
+  for (int y = static_cast<int>(r.y0 * static_cast<float>(img.height));
+       y < static_cast<int>(r.y1 * static_cast<float>(img.height)); ++y)
+    for (int x = static_cast<int>(r.x0 * static_cast<float>(img.width));
+         x < static_cast<int>(r.x1 * static_cast<float>(img.width)); ++x) {
+      const Color c = img.Pixel(x, y);
+      n += (c.b > 0.6f && c.g > 0.45f && c.r < 0.5f) ? 1 : 0;
+    }
+  return n;
+}
+
+TEST_F(HouseScreenshot, TheDealtHandShowsItsCardsAtTheBottomOfTheScreen) {
+  // Without the built-in player nobody picks a card up, so the whole hand shows as dealt.
+  Image deploy;
+  if (!Shoot("deploy", "--no-autoplay --seconds 1", deploy)) {
+    if (!_skipped.empty()) GTEST_SKIP() << _skipped;
+    FAIL() << "no deploy picture";
+  }
+  constexpr Region kHand{0.05f, 0.75f, 0.95f, 0.97f};
+  // Three cards of the first house, each with its portrait.
+  EXPECT_GT(PortraitPixels(deploy, kHand), 150);
+  EXPECT_EQ(PortraitPixels(deploy, kDeployHouse), 0);
+  EXPECT_GT(Measure(deploy, kHand, kClear).litFraction, 0.5);
+}
+
 TEST_F(HouseScreenshot, AskingForAHouseMomentWithoutAPictureOrWithBadValuesIsRefused) {
   struct Case {
     std::string args;
