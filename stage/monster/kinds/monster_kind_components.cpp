@@ -10,6 +10,7 @@
 #include "stage/monster/kinds/monster_impostor.h"
 #include "stage/monster/kinds/monster_pool.h"
 #include "stage/monster/kinds/monster_ring.h"
+#include "stage/monster/kinds/monster_valack.h"
 
 namespace dusk {
 
@@ -24,6 +25,7 @@ void RegisterMonsterKindComponents(engine::ComponentRegistry& registry) {
   registry.Register<Monster_HuggyWuggy>("Monster_HuggyWuggy");
   registry.Register<Monster_Impostor>("Monster_Impostor");
   registry.Register<Monster_CuckooClock>("Monster_CuckooClock");
+  registry.Register<Monster_Valack>("Monster_Valack");
 }
 
 }  // namespace dusk
