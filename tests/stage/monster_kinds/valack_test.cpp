@@ -28,29 +28,25 @@ nlohmann::json PaintingJson(int level) {
   return *j;
 }
 
-int HpOf(const Visitor &v) {
-  return v.gameObject().GetComponent<dusk::VisitorHP>()->Current();
-}
+int HpOf(const Visitor& v) { return v.gameObject().GetComponent<dusk::VisitorHP>()->Current(); }
 
 class Valack : public KindScene {
-protected:
-  Monster_Valack &Painting(Monster &m) {
-    auto *k = m.gameObject().GetComponent<Monster_Valack>();
+ protected:
+  Monster_Valack& Painting(Monster& m) {
+    auto* k = m.gameObject().GetComponent<Monster_Valack>();
     if (!k) {
       ADD_FAILURE() << "no painting on " << m.gameObject().Name();
       std::abort();
     }
     return *k;
   }
-  Vec3 GhostLocal(Monster_Valack &p) {
-    return p.Ghost()->transform().LocalPosition();
-  }
+  Vec3 GhostLocal(Monster_Valack& p) { return p.Ghost()->transform().LocalPosition(); }
 };
 
 struct LungeCase {
-  const char *what;
+  const char* what;
   int level;
-  float visitorZ; // in front of the painting, on the ghost's line
+  float visitorZ;  // in front of the painting, on the ghost's line
   int visitorHp;
   int damageTaken;
   bool killed;
@@ -65,35 +61,33 @@ TEST_F(Valack, TheGhostHitsOnTheWayOutAndAgainOnTheWayBack) {
       {"killed at the first pass", 1, 1.3f, 2, 2, true},
   };
   float x = -24;
-  for (const LungeCase &c : cases) {
+  for (const LungeCase& c : cases) {
     SCOPED_TRACE(c.what);
     x += 8;
     const Vec3 at(x, WALL_HEIGHT, -12);
-    Monster &monster = PlaceHunting(VALACK, at, c.level);
-    Monster_Valack &painting = Painting(monster);
+    Monster& monster = PlaceHunting(VALACK, at, c.level);
+    Monster_Valack& painting = Painting(monster);
     const Vec3 home = GhostLocal(painting);
     EXPECT_TRUE(painting.PictureIdle()->ActiveSelf());
     EXPECT_FALSE(painting.PictureAttack()->ActiveSelf());
-    Visitor &v = StandingVisitor(Vec3(at.x, 0, at.z + c.visitorZ), c.visitorHp);
+    Visitor& v = StandingVisitor(Vec3(at.x, 0, at.z + c.visitorZ), c.visitorHp);
 
     ASSERT_TRUE(StepUntil([&] { return painting.IsPreparing(); }, 60));
-    EXPECT_FALSE(painting.PictureIdle()->ActiveSelf())
-        << "the portrait screams while winding up";
+    EXPECT_FALSE(painting.PictureIdle()->ActiveSelf()) << "the portrait screams while winding up";
     EXPECT_TRUE(painting.PictureAttack()->ActiveSelf());
     ASSERT_TRUE(StepUntil([&] { return painting.IsLunging(); }, 60));
     bool reachedDest = false;
     ASSERT_TRUE(StepUntil(
         [&] {
-          const Vec3 d = painting.Ghost()->transform().Position() -
-                         painting.DestPos()->transform().Position();
+          const Vec3 d =
+              painting.Ghost()->transform().Position() - painting.DestPos()->transform().Position();
           reachedDest = reachedDest || glm::length(d) < 0.05f;
           return !painting.IsLunging();
         },
         200));
     EXPECT_TRUE(reachedDest);
     EXPECT_TRUE(painting.IsInCooldown());
-    EXPECT_EQ(GhostLocal(painting), home)
-        << "the ghost is back exactly where it was";
+    EXPECT_EQ(GhostLocal(painting), home) << "the ghost is back exactly where it was";
     EXPECT_FALSE(painting.Ghost()->IsAttackEnabled());
     EXPECT_TRUE(painting.PictureIdle()->ActiveSelf());
     EXPECT_FALSE(painting.PictureAttack()->ActiveSelf());
@@ -115,10 +109,10 @@ TEST_F(Valack, TheGhostHitsOnTheWayOutAndAgainOnTheWayBack) {
 // by again.
 TEST_F(Valack, WithNobodyLeftTheGhostLungesAtNothingAndThePaintingRests) {
   const Vec3 at(0, WALL_HEIGHT, -12);
-  Monster_Valack &painting = Painting(PlaceHunting(VALACK, at));
+  Monster_Valack& painting = Painting(PlaceHunting(VALACK, at));
   Step(60);
   EXPECT_TRUE(painting.IsInStandBy()) << "nobody in reach: it waits";
-  Visitor &v = StandingVisitor(Vec3(at.x, 0, at.z + 1.3f));
+  Visitor& v = StandingVisitor(Vec3(at.x, 0, at.z + 1.3f));
   ASSERT_TRUE(StepUntil([&] { return painting.IsPreparing(); }, 60));
   v.TakeAttack(dusk::AttackData(nullptr, 100, dusk::MonsterAttackType::Hit, 7));
   ASSERT_TRUE(StepUntil([&] { return painting.IsLunging(); }, 60));
@@ -131,7 +125,7 @@ TEST_F(Valack, WithNobodyLeftTheGhostLungesAtNothingAndThePaintingRests) {
 
 TEST_F(Valack, ALungeUnderWayWhenTheHuntEndsStillBringsTheGhostHome) {
   const Vec3 at(0, WALL_HEIGHT, -12);
-  Monster_Valack &painting = Painting(PlaceHunting(VALACK, at));
+  Monster_Valack& painting = Painting(PlaceHunting(VALACK, at));
   const Vec3 home = GhostLocal(painting);
   StandingVisitor(Vec3(at.x, 0, at.z + 1.3f), 10);
   ASSERT_TRUE(StepUntil([&] { return painting.IsLunging(); }, 120));
@@ -150,30 +144,27 @@ TEST_F(Valack, ThreeMergeLevelsEachReachingFurther) {
     SCOPED_TRACE(level);
     engine::Template t(PaintingJson(level), "template");
     engine::ContentReport report;
-    engine::GameObject *obj = engine::Instantiate(
-        t, Vec3(0), engine::QuatIdentity(), nullptr, &report);
+    engine::GameObject* obj =
+        engine::Instantiate(t, Vec3(0), engine::QuatIdentity(), nullptr, &report);
     ASSERT_NE(obj, nullptr);
-    EXPECT_TRUE(report.Ok())
-        << (report.errors.empty() ? "" : report.errors.front());
+    EXPECT_TRUE(report.Ok()) << (report.errors.empty() ? "" : report.errors.front());
     EXPECT_TRUE(report.warnings.empty())
         << (report.warnings.empty() ? "" : report.warnings.front());
-    Monster *m = obj->GetComponent<Monster>();
+    Monster* m = obj->GetComponent<Monster>();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->Id(), VALACK);
     EXPECT_EQ(m->Level(), level);
     EXPECT_EQ(m->LocatePlaceType(), dusk::LocatePlaceType::Wall);
     m->Initialize();
-    Monster_Valack &painting = Painting(*m);
+    Monster_Valack& painting = Painting(*m);
     ASSERT_NE(painting.Scanner(), nullptr);
     ASSERT_NE(painting.AttackFsm(), nullptr);
     ASSERT_NE(painting.Ghost(), nullptr);
     ASSERT_NE(painting.DestPos(), nullptr);
     EXPECT_EQ(painting.Ghost()->Damage(), m->Stats().damage);
-    for (engine::Animator *a :
-         obj->GetComponentsInChildren<engine::Animator>(true))
+    for (engine::Animator* a : obj->GetComponentsInChildren<engine::Animator>(true))
       EXPECT_NE(a->Controller(), nullptr) << a->gameObject().Name();
-    auto *box =
-        painting.Scanner()->gameObject().GetComponent<engine::BoxCollider>();
+    auto* box = painting.Scanner()->gameObject().GetComponent<engine::BoxCollider>();
     ASSERT_NE(box, nullptr);
     const float reach = box->Size().x * box->Size().y * box->Size().z;
     const float lunge = glm::length(painting.DestPos()->transform().Position() -
@@ -185,7 +176,7 @@ TEST_F(Valack, ThreeMergeLevelsEachReachingFurther) {
     engine::Engine::Get().Destroy(*obj);
     Step();
 
-    Monster *pooled = _pool.GetMonsterInstance(VALACK, level);
+    Monster* pooled = _pool.GetMonsterInstance(VALACK, level);
     ASSERT_NE(pooled, nullptr);
     EXPECT_EQ(_pool.HaveNextLevel(*pooled), level < 3);
     _pool.RecycleMonsterInstance(*pooled);
@@ -195,4 +186,4 @@ TEST_F(Valack, ThreeMergeLevelsEachReachingFurther) {
   EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
 }
 
-} // namespace
+}  // namespace
