@@ -4,11 +4,13 @@
 #include "stage/monster/kinds/kind_support.h"
 #include "stage/monster/kinds/monster_bed.h"
 #include "stage/monster/kinds/monster_carpet.h"
+#include "stage/monster/kinds/monster_cuckoo_clock.h"
 #include "stage/monster/kinds/monster_dracula.h"
 #include "stage/monster/kinds/monster_huggy_wuggy.h"
 #include "stage/monster/kinds/monster_impostor.h"
 #include "stage/monster/kinds/monster_pool.h"
 #include "stage/monster/kinds/monster_ring.h"
+#include "stage/monster/kinds/monster_valack.h"
 
 namespace dusk {
 
@@ -22,6 +24,8 @@ void RegisterMonsterKindComponents(engine::ComponentRegistry& registry) {
   registry.Register<Monster_Dracula>("Monster_Dracula");
   registry.Register<Monster_HuggyWuggy>("Monster_HuggyWuggy");
   registry.Register<Monster_Impostor>("Monster_Impostor");
+  registry.Register<Monster_CuckooClock>("Monster_CuckooClock");
+  registry.Register<Monster_Valack>("Monster_Valack");
 }
 
 }  // namespace dusk
