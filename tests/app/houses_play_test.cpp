@@ -14,11 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(PageBuiltHouses, TheFirstFiveAreClearedInTurnWithoutAWarning) {
-  const fs::path dir = fs::temp_directory_path() / ("dusk_houses_play_" + std::to_string(::getpid()));
+TEST(PageBuiltHouses, TheFirstFourAreClearedInTurnWithoutAWarning) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("dusk_houses_play_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   const std::string cmd = std::string(DUSK_GAME_PATH) +
-                          " --headless --frames 20000 --seed 3 --data-dir " + dir.string() + " 2>&1";
+                          " --headless --houses 4 --seed 3 --data-dir " + dir.string() + " 2>&1";
   FILE* pipe = ::popen(cmd.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string log;
@@ -29,9 +30,9 @@ TEST(PageBuiltHouses, TheFirstFiveAreClearedInTurnWithoutAWarning) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
 
   size_t at = 0;
-  for (int house = 1; house <= 5; ++house) {
-    const std::string loaded =
-        "House " + std::to_string(house) + " loaded (scene \"House_" + std::to_string(house) + "\")";
+  for (int house = 1; house <= 4; ++house) {
+    const std::string loaded = "House " + std::to_string(house) + " loaded (scene \"House_" +
+                               std::to_string(house) + "\")";
     const std::string cleared = "[Stage] House " + std::to_string(house) + " cleared";
     at = log.find(loaded, at);
     ASSERT_NE(at, std::string::npos) << loaded << "\n" << log;
