@@ -18,6 +18,12 @@ class ICardDrawProvider {
                                   const std::vector<DeckCard*>& hand, int order) = 0;
   // Set while the deck refills a hand after a reset or a shuffle.
   virtual void SetIgnorePriority(bool ignore) = 0;
+  // Whether the card could be played now: a free slot of its place type is open, or a placed
+  // monster of its kind can still merge. A provider that cannot tell says yes.
+  virtual bool CanPlayNow(const DeckCard& card) const {
+    (void)card;
+    return true;
+  }
 };
 
 }  // namespace dusk

@@ -37,7 +37,12 @@ MonsterDeckV2::MonsterDeckV2(const MonsterCardSystem& cardSystem, ICardDrawProvi
 MonsterDeckV2::~MonsterDeckV2() { Dispose(); }
 
 bool MonsterDeckV2::NothingLeftToPlay() const {
-  return _allowanceGiven && (LeftPlayableCount() <= 0 || _hand.empty());
+  if (!_allowanceGiven) return false;
+  if (LeftPlayableCount() <= 0 || _hand.empty()) return true;
+  // Every open slot taken and no card of the hand able to merge: waiting for a card to be
+  // played would wait forever, since nothing the player holds can go anywhere.
+  return std::none_of(_hand.begin(), _hand.end(),
+                      [this](const Card* card) { return card && _drawProvider.CanPlayNow(*card); });
 }
 
 engine::rx::Observable<engine::rx::Unit> MonsterDeckV2::OnEveryCardPlayed() const {
@@ -179,9 +184,10 @@ void MonsterDeckV2::UseCard(int cardId) {
   }
   EventBus::Broadcast(MonsterCardPlayed{.playableCountLeft = LeftPlayableCount()});
   if (LeftPlayableCount() > 0 && _hand.empty())
-    Log::Info(Format("{0} The last card was played with {1} of the allowance left; the "
-                     "deployment ends with what is placed.",
-                     kTag, LeftPlayableCount()));
+    Log::Info(
+        Format("{0} The last card was played with {1} of the allowance left; the "
+               "deployment ends with what is placed.",
+               kTag, LeftPlayableCount()));
   if (NothingLeftToPlay()) _onEveryCardPlayed.OnNext(engine::rx::Unit{});
 }
 

@@ -247,4 +247,11 @@ LocatePlaceType DefaultDrawProvider::PlaceOf(const Card* card) const {
   return _monsterInfoProvider.GetMonsterPlaceType(card->monsterId);
 }
 
+bool DefaultDrawProvider::CanPlayNow(const DeckCard& card) const {
+  const MonsterInfo* info = _monsterInfoProvider.FindMonsterInfo(card.monsterId);
+  const LocatePlaceType place = info ? info->locatePlaceType : LocatePlaceType::Floor;
+  return _dragPointManager.GetAvailableDragPointsCount(place) > 0 ||
+         _deployedMonsters.CanMergeWithDeployed(card.monsterId);
+}
+
 }  // namespace dusk

@@ -38,6 +38,7 @@ class DefaultDrawProvider final : public ICardDrawProvider {
   Card* GetCardToDraw(const std::vector<Card*>& deck, const std::vector<Card*>& hand,
                       int order) override;
   void SetIgnorePriority(bool ignore) override { _ignorePriority = ignore; }
+  bool CanPlayNow(const DeckCard& card) const override;
 
   // The house's rules as the first hand built them.
   const std::vector<CardPriority>& FirstCardsPriorities() const { return _firstCardsPriorities; }

@@ -32,8 +32,10 @@ class PileOrderDraw final : public ICardDrawProvider {
     return deck.front();
   }
   void SetIgnorePriority(bool value) override { ignore = value; }
+  bool CanPlayNow(const DeckCard&) const override { return roomToPlay; }
 
   bool ignore = false;
+  bool roomToPlay = true;
   std::vector<int> orders;
   std::vector<bool> ignoredAtDraw;
 };
@@ -174,6 +176,22 @@ TEST_F(DeckTest, TheAllowanceRunsOutOnTheRightCardAndCountsAcrossWaves) {
   deck.UseCard(2);
   EXPECT_EQ(everyCardPlayed, 1);
   EXPECT_EQ(deck.LeftPlayableCount(), 2);
+}
+
+TEST_F(DeckTest, ADeploymentWithNoRoomForAnyCardOfTheHandEndsAtOnce) {
+  deck.InitializeDeck({});
+  deck.SetMaxPlayableCount(6);
+  // Every open slot taken and nothing to merge with: a hand that can go nowhere.
+  draw.roomToPlay = false;
+  int told = 0;
+  engine::rx::AddTo(deck.OnEveryCardPlayed().Subscribe([&](engine::rx::Unit) { ++told; }), subs);
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(deck.IsCardLeft()) << "the cards stay in the hand for the next wave";
+  // With room again, the next deployment waits for the player.
+  draw.roomToPlay = true;
+  int waits = 0;
+  engine::rx::AddTo(deck.OnEveryCardPlayed().Subscribe([&](engine::rx::Unit) { ++waits; }), subs);
+  EXPECT_EQ(waits, 0);
 }
 
 TEST_F(DeckTest, ADeploymentNeverWaitsForACardThatCannotCome) {
