@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cards/draw/table_json.h"
+
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/resources/archive.h"
@@ -15,10 +17,7 @@ using engine::Format;
 
 constexpr const char* kTag = "[CardPriorityDataList]";
 
-void Report(std::string line, std::vector<std::string>* problems) {
-  engine::Log::Error(line);
-  if (problems) problems->push_back(std::move(line));
-}
+using cardtables::Report;
 
 }  // namespace
 
@@ -46,21 +45,10 @@ std::vector<CardPriority> CardPriorityDataList::GetCardPriorities(int house) con
 CardPriorityDataList CardPriorityDataList::Read(std::string_view text, std::string_view fileName,
                                                 std::vector<std::string>* problems) {
   std::vector<HouseCardPriorityData> houses;
-  nlohmann::json root;
-  try {
-    root = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    const engine::TextPosition pos = engine::PositionOf(text, e.byte > 0 ? e.byte - 1 : 0);
-    Report(Format("{0} Malformed JSON in {1} at line {2}, column {3}: {4}", kTag, fileName,
-                  pos.line, pos.column, e.what()),
-           problems);
-    return CardPriorityDataList();
-  }
-  if (!root.is_array()) {
-    Report(Format("{0} {1} must hold a list of houses, not {2}.", kTag, fileName, root.type_name()),
-           problems);
-    return CardPriorityDataList();
-  }
+  std::optional<nlohmann::json> table =
+      cardtables::ReadList(text, fileName, kTag, "houses", problems);
+  if (!table) return CardPriorityDataList();
+  const nlohmann::json& root = *table;
   for (size_t i = 0; i < root.size(); ++i) {
     const nlohmann::json& in = root[i];
     const std::string where = Format("{0} {1} (house entry {2})", kTag, fileName, i + 1);

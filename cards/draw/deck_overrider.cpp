@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cards/draw/table_json.h"
+
 #include "cards/info/monster_info_provider.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -16,10 +18,7 @@ using engine::Format;
 
 constexpr const char* kTag = "[DeckOverrider]";
 
-void Report(std::string line, std::vector<std::string>* problems) {
-  engine::Log::Error(line);
-  if (problems) problems->push_back(std::move(line));
-}
+using cardtables::Report;
 
 }  // namespace
 
@@ -37,22 +36,10 @@ std::vector<int> DeckOverrider::GetDeckOverride(int houseId) const {
 DeckOverrider DeckOverrider::Read(std::string_view text, std::string_view fileName,
                                   const MonsterInfoProvider* known,
                                   std::vector<std::string>* problems) {
-  nlohmann::json root;
-  try {
-    root = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    const engine::TextPosition pos = engine::PositionOf(text, e.byte > 0 ? e.byte - 1 : 0);
-    Report(Format("{0} Malformed JSON in {1} at line {2}, column {3}: {4}", kTag, fileName,
-                  pos.line, pos.column, e.what()),
-           problems);
-    return DeckOverrider();
-  }
-  if (!root.is_array()) {
-    Report(Format("{0} {1} must hold a list of house decks, not {2}.", kTag, fileName,
-                  root.type_name()),
-           problems);
-    return DeckOverrider();
-  }
+  std::optional<nlohmann::json> table =
+      cardtables::ReadList(text, fileName, kTag, "house decks", problems);
+  if (!table) return DeckOverrider();
+  const nlohmann::json& root = *table;
   std::vector<DeckOverride> overrides;
   for (size_t i = 0; i < root.size(); ++i) {
     const std::string where = Format("{0} {1} (entry {2})", kTag, fileName, i + 1);
