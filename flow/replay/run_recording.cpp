@@ -118,6 +118,16 @@ bool RunRecorder::Finish(const std::string& progressAfter, std::string& error) {
   if (!_writer || _finished) return _finished;
   _finished = true;
   Detach();
+  if (_frame == 0) {
+    // A run that never started has nothing to replay; an older recording of the name stays.
+    _writer.reset();
+    _out.close();
+    std::error_code ec;
+    std::filesystem::remove(_partial, ec);
+    error =
+        engine::Format("no frame was played, so nothing was recorded into '{0}'", _file.string());
+    return false;
+  }
   _writer->End(_frame, progressAfter);
   _out.flush();
   const bool written = static_cast<bool>(_out);

@@ -40,7 +40,7 @@ class RunRecorder {
   // Stops following the engine's input (Finish does this too).
   void Detach();
   // Writes the end line and puts the recording in place; false with `error` when the file
-  // could not be written whole.
+  // could not be written whole, or when no frame was played (then nothing is put in place).
   bool Finish(const std::string& progressAfter, std::string& error);
 
   const std::filesystem::path& File() const { return _file; }

@@ -232,4 +232,14 @@ TEST_F(DuskReplay, ARunWithoutCountedHousesReplaysToItsLastFrame) {
   EXPECT_EQ(SavedProgress(_dir / "replayed"), SavedProgress(_dir / "recorded"));
 }
 
+TEST_F(DuskReplay, ARunThatPlaysNoFrameLeavesAnOlderRecordingAsItWas) {
+  std::ofstream(File("kept.replay")) << "an older recording\n";
+  RunResult r = Run("--headless --frames 0 --data-dir " + Dir("data") + " --record '" +
+                    File("kept.replay") + "'");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.errors.find("nothing was recorded"), std::string::npos) << r.errors;
+  EXPECT_EQ(ReadText(File("kept.replay")), "an older recording\n");
+  EXPECT_FALSE(fs::exists(File("kept.replay") + ".partial"));
+}
+
 }  // namespace
