@@ -83,6 +83,11 @@ LocalCalendar ReplaySession::Calendar(LocalCalendar fallback) const {
 void ReplaySession::Attach(engine::Engine& engine) {
   if (_recorder) _recorder->Attach(engine, _header);
   if (_replayer) _replayer->Attach(engine);
+  if (Active())
+    _waveMarks = std::make_unique<replay::WaveMarks>([this](const std::string& line) {
+      if (_recorder) _recorder->WaveMarked(line);
+      if (_replayer) _replayer->WaveMarked(line);
+    });
 }
 
 void ReplaySession::HouseEnded(const HouseRunLine& line) {
@@ -93,6 +98,7 @@ void ReplaySession::HouseEnded(const HouseRunLine& line) {
 int ReplaySession::Finish(const engine::Engine& engine, const engine::StoreDatabase& store,
                           int exitCode) {
   if (!Active()) return exitCode;
+  _waveMarks.reset();
   const std::string progress = replay::ProgressFingerprint(store, _dataDir);
   if (_recorder) {
     std::string error;

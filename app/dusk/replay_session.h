@@ -12,6 +12,7 @@
 #include "flow/launch/local_calendar.h"
 #include "flow/replay/run_recording.h"
 #include "flow/replay/run_replay.h"
+#include "flow/replay/wave_marks.h"
 
 namespace dusk::app {
 
@@ -53,6 +54,7 @@ class ReplaySession {
  private:
   std::unique_ptr<replay::RunRecorder> _recorder;
   std::unique_ptr<replay::RunReplayer> _replayer;
+  std::unique_ptr<replay::WaveMarks> _waveMarks;
   replay::ReplayHeader _header;  // a recording's, filled in as the run starts
   std::filesystem::path _dataDir;
   LocalDate _date;

@@ -188,10 +188,11 @@ class Reader {
     if (j.contains("screen")) return ReadScreen(j, frame, error);
     if (j.contains("pointer")) return ReadPointer(j, frame, error);
     if (j.contains("key")) return ReadKey(j, frame, error);
+    if (j.contains("wave")) return ReadWave(j, frame, error);
     if (j.contains("house")) return ReadHouse(j, frame, error);
     if (j.contains("end")) return ReadEnd(j, frame, error);
     return Bad(error,
-               "is none of the lines a recording holds (t, screen, pointer, key, house, "
+               "is none of the lines a recording holds (t, screen, pointer, key, wave, house, "
                "end)");
   }
 
@@ -272,6 +273,28 @@ class Reader {
     std::optional<Key> key = KeyFromName(j["key"].get<std::string>());
     if (!key) return Bad(error, "names no key the game knows: " + j["key"].dump());
     _replay.keys.push_back({frame, *key, j["down"].get<bool>()});
+    return true;
+  }
+
+  bool ReadWave(const Json& j, int64_t frame, std::string& error) {
+    const Json& w = j["wave"];
+    auto positive = [&](const char* field) {
+      return w.contains(field) && IsWholeNumber(w[field]) && w[field].get<int64_t>() >= 1 &&
+             w[field].get<int64_t>() <= INT32_MAX;
+    };
+    const bool event = w.is_object() && w.contains("event") &&
+                       (w["event"] == "start" || w["event"] == "clear" || w["event"] == "fail");
+    if (!HasOnly(j, {"wave"}) || !w.is_object() || w.size() != 4 || !positive("house") ||
+        !positive("wave") || !event || !w.contains("lives_lost") ||
+        !IsWholeNumber(w["lives_lost"]) || w["lives_lost"].get<int64_t>() < 0 ||
+        w["lives_lost"].get<int64_t>() > INT32_MAX)
+      return Bad(error,
+                 "a wave line is {\"f\":F,\"wave\":{\"house\":H,\"wave\":W,\"event\":"
+                 "\"start|clear|fail\",\"lives_lost\":L}}");
+    // Written again the one way the game writes it, so a replay compares like with like.
+    _replay.waves.push_back({frame, WaveMarkLine(w["house"].get<int>(), w["wave"].get<int>(),
+                                                 w["event"].get_ref<const std::string&>().c_str(),
+                                                 w["lives_lost"].get<int>())});
     return true;
   }
 
@@ -368,6 +391,21 @@ void ReplayWriter::KeyChange(int64_t frame, Key key, bool down) {
   Json j = FrameLine(frame);
   j["key"] = KeyName(key);
   j["down"] = down;
+  WriteLine(_out, j);
+}
+
+std::string WaveMarkLine(int house, int wave, const char* event, int livesLost) {
+  Json j;
+  j["house"] = house;
+  j["wave"] = wave;
+  j["event"] = event;
+  j["lives_lost"] = livesLost;
+  return j.dump();
+}
+
+void ReplayWriter::Wave(int64_t frame, const std::string& line) {
+  Json j = FrameLine(frame);
+  j["wave"] = Json::parse(line);
   WriteLine(_out, j);
 }
 

@@ -10,6 +10,8 @@
 //   {"f":1,"screen":[540,960]}  the screen the interface lays out for, from this frame on
 //   {"f":9,"pointer":"down","id":0,"x":270,"y":412.5}   as the interface took it
 //   {"f":40,"key":"Escape","down":true}                 as the platform gave it
+//   {"f":300,"wave":{"house":1,"wave":1,"event":"clear","lives_lost":0}}
+//                               a wave that started ("start"), was cleared or was lost
 //   {"f":900,"house":{...}}     a house that ended in this frame, its line as printed
 //   {"f":901,"end":{"progress":"<16 hex>"}}             the saved progress afterwards
 //
@@ -60,9 +62,10 @@ struct TimedScreen {
   int height = 0;
 };
 
-struct TimedHouseLine {
+// A result the replay must meet at the same frame: a house's line, a wave's mark.
+struct TimedLine {
   int64_t frame = 0;
-  std::string line;  // exactly as the run printed it
+  std::string line;  // exactly as the run wrote it
 };
 
 struct Replay {
@@ -71,13 +74,18 @@ struct Replay {
   std::vector<TimedScreen> screens;   // the first is for frame 1
   std::vector<TimedPointer> pointers;
   std::vector<TimedKey> keys;
-  std::vector<TimedHouseLine> houses;
+  std::vector<TimedLine> waves;
+  std::vector<TimedLine> houses;
   int64_t endFrame = 0;  // the last frame the run played
   std::string progressAfter;
 };
 
 // "Escape", "F11", "A", "Num0"...; empty for Unknown.
 std::string KeyName(engine::input::Key key);
+
+// {"house":H,"wave":W,"event":"start|clear|fail","lives_lost":L}: how a wave's start, clear
+// or loss is written and compared.
+std::string WaveMarkLine(int house, int wave, const char* event, int livesLost);
 std::optional<engine::input::Key> KeyFromName(std::string_view name);
 
 // Writes a recording line by line, each line whole, so a run that dies leaves every frame it
@@ -91,7 +99,8 @@ class ReplayWriter {
   void Screen(int64_t frame, int width, int height);
   void Pointer(int64_t frame, const engine::input::PointerEvent& event);
   void KeyChange(int64_t frame, engine::input::Key key, bool down);
-  // `line` is a house's JSON line as printed.
+  // `line` is a wave's mark (WaveMarkLine), or a house's JSON line as printed.
+  void Wave(int64_t frame, const std::string& line);
   void House(int64_t frame, const std::string& line);
   void End(int64_t frame, const std::string& progressAfter);
 

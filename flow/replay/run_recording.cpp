@@ -110,6 +110,10 @@ void RunRecorder::FrameClockRead(double reading) {
   if (_writer && _clockKind == ClockKind::Recorded) _writer->Clock(_frame, reading);
 }
 
+void RunRecorder::WaveMarked(const std::string& line) {
+  if (_writer && _engine) _writer->Wave(_engine->Time().frameCount, line);
+}
+
 void RunRecorder::HouseEnded(const std::string& line) {
   if (_writer && _engine) _writer->House(_engine->Time().frameCount, line);
 }

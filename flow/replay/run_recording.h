@@ -1,7 +1,8 @@
 #pragma once
 // Records a run as it plays, in the replay format (replay_file.h): what the interface took
 // from the pointers, the keys, the screen it laid out for, each frame's clock reading when
-// the clock is a real one, and the lines of the houses that ended. The recording is written
+// the clock is a real one, the marks of the waves that started, were cleared or were lost,
+// and the lines of the houses that ended. The recording is written
 // beside its file as "<file>.partial" and put in place only when the run finishes, so an
 // older recording of the same name is never half overwritten; a run that dies leaves the
 // partial file, whose missing end line marks it as cut short.
@@ -36,6 +37,7 @@ class RunRecorder {
   // from the clock.
   void Attach(engine::Engine& engine, ReplayHeader header);
 
+  void WaveMarked(const std::string& line);
   void HouseEnded(const std::string& line);
   // Stops following the engine's input (Finish does this too).
   void Detach();

@@ -85,32 +85,43 @@ void RunReplayer::GiveKeys() {
   }
 }
 
-void RunReplayer::HouseEnded(const std::string& line) {
+void RunReplayer::WaveMarked(const std::string& line) { Meet(_waves, line); }
+
+void RunReplayer::HouseEnded(const std::string& line) { Meet(_houses, line); }
+
+void RunReplayer::Meet(Expected& expected, const std::string& line) {
   if (!_divergence.empty() || !_engine) return;
   const int64_t frame = _engine->Time().frameCount;
-  if (_houses >= _replay.houses.size()) {
-    _divergence = engine::Format(
-        "at frame {0} a house ended that never ended in the recording: {1}", frame, line);
+  if (expected.next >= expected.lines->size()) {
+    _divergence = engine::Format("at frame {0} came a {1} the recording does not have: {2}", frame,
+                                 expected.name, line);
     return;
   }
-  const TimedHouseLine& expected = _replay.houses[_houses];
-  if (expected.line != line || expected.frame != frame) {
+  const TimedLine& recorded = (*expected.lines)[expected.next];
+  if (recorded.line != line || recorded.frame != frame) {
     _divergence = engine::Format(
-        "house line {0} differs: the recording has, at frame {1}, {2}; the replay has, at "
-        "frame {3}, {4}",
-        _houses + 1, expected.frame, expected.line, frame, line);
+        "{0} {1} differs: the recording has, at frame {2}, {3}; the replay has, at frame {4}, "
+        "{5}",
+        expected.name, expected.next + 1, recorded.frame, recorded.line, frame, line);
     return;
   }
-  ++_houses;
+  ++expected.next;
+}
+
+std::string RunReplayer::RanOut(const Expected& expected, int64_t lastFrame) const {
+  if (expected.next >= expected.lines->size()) return {};
+  return engine::Format(
+      "the recording's events ran out at frame {0} with {1} of its {2} {3}s reproduced; the "
+      "next, {4}, never came",
+      lastFrame, expected.next, expected.lines->size(), expected.name,
+      (*expected.lines)[expected.next].line);
 }
 
 std::string RunReplayer::Verdict(int64_t lastFrame, const std::string& progressAfter) const {
   if (!_divergence.empty()) return _divergence;
-  if (_houses < _replay.houses.size())
-    return engine::Format(
-        "the recording's events ran out at frame {0} with {1} of its {2} house lines reproduced; "
-        "the next, {3}, never came",
-        lastFrame, _houses, _replay.houses.size(), _replay.houses[_houses].line);
+  // The wave that never came says more than the house line after it.
+  if (std::string ranOut = RanOut(_waves, lastFrame); !ranOut.empty()) return ranOut;
+  if (std::string ranOut = RanOut(_houses, lastFrame); !ranOut.empty()) return ranOut;
   if (lastFrame != _replay.endFrame)
     return engine::Format("the replay stopped at frame {0}; the recording went on to frame {1}",
                           lastFrame, _replay.endFrame);

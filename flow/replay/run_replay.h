@@ -4,8 +4,9 @@
 // given to the input layer where a window's would reach it (a frame's pointers before the
 // frame starts, keys at the end of their frame, where the platform's are read). Nobody else
 // plays.
-// Each house that ends is compared with the recording's line of the same frame; the first
-// difference is the divergence, and the replay stops there.
+// Each wave that starts, is cleared or is lost, and each house that ends, is compared with
+// the recording's mark or line of the same frame; the first difference is the divergence,
+// and the replay stops there.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,14 +35,16 @@ class RunReplayer {
 
   void Detach();
 
+  void WaveMarked(const std::string& line);
   void HouseEnded(const std::string& line);
   bool Diverged() const { return !_divergence.empty(); }
 
-  // After the last frame: empty when the run reproduced the recording (the same house lines
-  // at the same frames, to the same last frame and saved progress), else what went otherwise.
+  // After the last frame: empty when the run reproduced the recording (the same wave marks
+  // and house lines at the same frames, to the same last frame and saved progress), else
+  // what went otherwise.
   std::string Verdict(int64_t lastFrame, const std::string& progressAfter) const;
   // House lines matched so far.
-  size_t HousesReproduced() const { return _houses; }
+  size_t HousesReproduced() const { return _houses.next; }
 
  private:
   class Clock;
@@ -49,13 +52,23 @@ class RunReplayer {
   void GivePointers(int64_t frame);
   void GiveKeys();
 
+  // One kind of result the replay must meet in the recorded order.
+  struct Expected {
+    const std::vector<TimedLine>* lines;
+    const char* name;  // "house line", "wave mark"
+    size_t next = 0;
+  };
+  void Meet(Expected& expected, const std::string& line);
+  std::string RanOut(const Expected& expected, int64_t lastFrame) const;
+
   Replay _replay;
   engine::Engine* _engine = nullptr;
   int _keySystem = 0;
   size_t _nextPointer = 0;
   size_t _nextKey = 0;
   size_t _nextScreen = 0;
-  size_t _houses = 0;
+  Expected _waves{&_replay.waves, "wave mark"};
+  Expected _houses{&_replay.houses, "house line"};
   std::string _divergence;
 };
 

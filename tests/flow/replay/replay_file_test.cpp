@@ -52,6 +52,7 @@ TEST(ReplayFile, WhatIsWrittenReadsBackExactly) {
   w.Pointer(3, {PointerKind::Up, 0, {-3.5f, 1e-7f}});
   w.KeyChange(3, Key::Escape, false);
   const std::string houseLine = R"({"house":1,"end":"Clear","stars":3,"sim_seconds":61.317})";
+  w.Wave(3, WaveMarkLine(1, 3, "clear", 2));
   w.House(3, houseLine);
   w.End(3, "abcdefabcdef0123");
 
@@ -78,6 +79,8 @@ TEST(ReplayFile, WhatIsWrittenReadsBackExactly) {
   EXPECT_EQ(r->keys[0].key, Key::Escape);
   EXPECT_TRUE(r->keys[0].down);
   EXPECT_FALSE(r->keys[1].down);
+  ASSERT_EQ(r->waves.size(), 1u);
+  EXPECT_EQ(r->waves[0].line, R"({"house":1,"wave":3,"event":"clear","lives_lost":2})");
   ASSERT_EQ(r->houses.size(), 1u);
   EXPECT_EQ(r->houses[0].line, houseLine);  // byte for byte, as the run printed it
   EXPECT_EQ(r->endFrame, 3);
@@ -229,6 +232,18 @@ TEST(ReplayFile, FilesUnfitForAReplayAreTurnedAwayWithTheLineAtFault) {
            "\n" +
            kEnd + "\n",
        "names no key the game knows"},
+      {"a wave mark of an unknown event",
+       body +
+           R"({"f":2,"wave":{"house":1,"wave":1,"event":"won","lives_lost":0}})"
+           "\n" +
+           kEnd + "\n",
+       "a wave line is"},
+      {"a wave mark of wave 0",
+       body +
+           R"({"f":2,"wave":{"house":1,"wave":0,"event":"start","lives_lost":0}})"
+           "\n" +
+           kEnd + "\n",
+       "a wave line is"},
       {"a house line without its house",
        body +
            R"({"f":2,"house":{"end":"Clear"}})"

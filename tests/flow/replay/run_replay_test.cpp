@@ -148,10 +148,12 @@ TEST_F(RunReplayTest, AWindowedRunWithUnevenFramesReplaysFrameForFrame) {
   EXPECT_NE(recorded[4].find("finger=131,261"), std::string::npos) << recorded[4];
 }
 
-// A replay of two house lines, at frames 10 and 20 of 25.
+// A replay of two house lines, at frames 10 and 20 of 25, the first house's last wave
+// cleared at frame 10 too.
 Replay TwoHouses() {
   Replay r;
   r.screens = {{1, 540, 960}};
+  r.waves = {{10, WaveMarkLine(1, 3, "clear", 1)}};
   r.houses = {{10, R"({"house":1,"end":"Clear","kills":9})"},
               {20, R"({"house":2,"end":"Clear","kills":12})"}};
   r.endFrame = 25;
@@ -163,7 +165,9 @@ TEST(RunReplayVerdict, AReplayThatGoesOtherwiseSaysHow) {
   struct Ending {
     int64_t frame;
     const char* line;
+    bool wave = false;  // a wave's mark, not a house's line
   };
+  const std::string wave = WaveMarkLine(1, 3, "clear", 1);
   struct Case {
     const char* what;
     std::vector<Ending> endings;
@@ -171,7 +175,8 @@ TEST(RunReplayVerdict, AReplayThatGoesOtherwiseSaysHow) {
     bool stopsAtOnce;
   } cases[] = {
       {"the same houses at the same frames",
-       {{10, R"({"house":1,"end":"Clear","kills":9})"},
+       {{10, wave.c_str(), true},
+        {10, R"({"house":1,"end":"Clear","kills":9})"},
         {20, R"({"house":2,"end":"Clear","kills":12})"}},
        "",
        false},
@@ -185,15 +190,24 @@ TEST(RunReplayVerdict, AReplayThatGoesOtherwiseSaysHow) {
         {21, R"({"house":2,"end":"Clear","kills":12})"}},
        "house line 2 differs",
        true},
+      {"the last wave cleared with a life more lost",
+       {{10, R"({"house":1,"wave":3,"event":"clear","lives_lost":2})", true}},
+       "wave mark 1 differs",
+       true},
+      {"the last wave never cleared",
+       {{10, R"({"house":1,"end":"Clear","kills":9})"},
+        {20, R"({"house":2,"end":"Clear","kills":12})"}},
+       "the recording's events ran out at frame 25 with 0 of its 1 wave marks reproduced",
+       false},
       {"the events running out before the second house ends",
-       {{10, R"({"house":1,"end":"Clear","kills":9})"}},
+       {{10, wave.c_str(), true}, {10, R"({"house":1,"end":"Clear","kills":9})"}},
        "the recording's events ran out at frame 25 with 1 of its 2 house lines reproduced",
        false},
       {"a house more than the recording",
        {{10, R"({"house":1,"end":"Clear","kills":9})"},
         {20, R"({"house":2,"end":"Clear","kills":12})"},
         {24, R"({"house":3,"end":"Retry"})"}},
-       "at frame 24 a house ended that never ended in the recording",
+       "at frame 24 came a house line the recording does not have",
        true},
   };
   for (const Case& c : cases) {
@@ -208,7 +222,10 @@ TEST(RunReplayVerdict, AReplayThatGoesOtherwiseSaysHow) {
     while (game.Time().frameCount < 25 && !stopped) {
       game.Frame();
       while (next < c.endings.size() && c.endings[next].frame == game.Time().frameCount)
-        replayer.HouseEnded(c.endings[next++].line);
+        if (c.endings[next].wave)
+          replayer.WaveMarked(c.endings[next++].line);
+        else
+          replayer.HouseEnded(c.endings[next++].line);
       stopped = replayer.Diverged();
     }
     EXPECT_EQ(stopped, c.stopsAtOnce);
