@@ -147,8 +147,14 @@ int main(int argc, char** argv) {
   if (!store.InMemory()) settings.dataDir = dataDir;
   settings.remoteConfigUrl = options.remoteConfigUrl;
   // A recording cannot hold a server's answers, so recorded and replayed runs ask none.
-  if (settings.remoteConfigUrl.empty() && !tape.Active())
-    if (const char* url = std::getenv("DUSK_REMOTE_CONFIG_URL")) settings.remoteConfigUrl = url;
+  if (const char* url = std::getenv("DUSK_REMOTE_CONFIG_URL");
+      url && settings.remoteConfigUrl.empty()) {
+    if (!tape.Active())
+      settings.remoteConfigUrl = url;
+    else
+      engine::Log::Info(
+          "[dusk] $DUSK_REMOTE_CONFIG_URL is not asked in a recorded or replayed run");
+  }
   settings.appVersion = kAppVersion;
   settings.calendar = tape.Calendar(settings.calendar);
   settings.waitForRemoteConfig = headless;

@@ -56,6 +56,12 @@ bool ReplaySession::Start(const engine::StoreDatabase& store, const std::filesys
           dataDir.string(), progress, recorded);
       return false;
     }
+    const std::string& maker = _replayer->Recording().header.game;
+    if (!maker.empty() && maker != gameVersion)
+      engine::Log::Warning(engine::Format(
+          "[Replay] The recording was made by version {0} of the game and this is {1}; its "
+          "houses may play otherwise",
+          maker, gameVersion));
     return true;
   }
   _header.progress = progress;
