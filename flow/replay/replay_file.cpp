@@ -62,7 +62,7 @@ bool IsFiniteNumber(const Json& value) {
   return value.is_number() && std::isfinite(value.get<double>());
 }
 
-// Reads one recording; `Fail` keeps the first problem.
+// Reads one recording, stopping at the first problem, which names the file and line.
 class Reader {
  public:
   explicit Reader(std::string source) : _source(std::move(source)) {}
@@ -98,8 +98,6 @@ class Reader {
         static_cast<int64_t>(_replay.clockReadings.size()) != _replay.endFrame)
       return Fail(error, engine::Format("has clock readings for {0} of its {1} frames",
                                         _replay.clockReadings.size(), _replay.endFrame));
-    if (!_downs.empty())
-      return Fail(error, "ends with a pointer still down, which no finger leaves behind");
     return std::move(_replay);
   }
 

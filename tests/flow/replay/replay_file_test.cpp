@@ -220,12 +220,6 @@ TEST(ReplayFile, FilesUnfitForAReplayAreTurnedAwayWithTheLineAtFault) {
            "\n" +
            kEnd + "\n",
        "run.replay:4: pointer 1 goes down while it is down"},
-      {"a finger left down",
-       body +
-           R"({"f":2,"pointer":"down","id":1,"x":1,"y":1})"
-           "\n" +
-           kEnd + "\n",
-       "ends with a pointer still down"},
       {"an unknown key",
        body +
            R"({"f":2,"key":"Hyper","down":true})"
@@ -325,6 +319,20 @@ TEST(ReplayFile, ARecordedClockMustReadEveryFrameOnceInOrderAndNeverGoBack) {
       EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
   }
+}
+
+TEST(ReplayFile, ARunStoppedInTheMiddleOfADragStillReads) {
+  // The window closed, or the run was interrupted, with the finger still on the screen.
+  std::string error;
+  std::optional<Replay> r = Read(std::string(kHeader) + "\n" +
+                                     R"({"f":1,"screen":[540,960]})"
+                                     "\n" +
+                                     R"({"f":3,"pointer":"down","id":0,"x":1,"y":1})"
+                                     "\n" +
+                                     kEnd + "\n",
+                                 error);
+  ASSERT_TRUE(r) << error;
+  EXPECT_EQ(r->pointers.size(), 1u);
 }
 
 TEST(ReplayFile, LoadingNamesAMissingFileOrAFolder) {
