@@ -114,7 +114,8 @@ int ReplaySession::Finish(const engine::Engine& engine, const engine::StoreDatab
     }
     return exitCode;
   }
-  const std::string verdict = _replayer->Verdict(engine.Time().frameCount, progress);
+  const std::string verdict =
+      _replayer->Verdict(engine.Time().frameCount, engine.Time().time, progress);
   if (!verdict.empty()) {
     std::cerr << "dusk: the replay diverged: " << verdict << "\n";
     return 1;

@@ -308,13 +308,17 @@ class Reader {
 
   bool ReadEnd(const Json& j, int64_t frame, std::string& error) {
     const Json& e = j["end"];
-    if (!HasOnly(j, {"end"}) || !e.is_object() || e.size() != 1 || !e.contains("progress") ||
-        !IsFingerprint(e["progress"]))
-      return Bad(error, "the end line is {\"f\":F,\"end\":{\"progress\":\"<16 hex digits>\"}}");
+    if (!HasOnly(j, {"end"}) || !e.is_object() || e.size() != 2 || !e.contains("progress") ||
+        !IsFingerprint(e["progress"]) || !e.contains("time") || !IsFiniteNumber(e["time"]) ||
+        e["time"].get<double>() < 0)
+      return Bad(error,
+                 "the end line is {\"f\":F,\"end\":{\"progress\":\"<16 hex digits>\","
+                 "\"time\":seconds}}");
     if (_replay.screens.empty())
       return Bad(error, "no screen line says what the interface laid out for");
     _replay.endFrame = frame;
     _replay.progressAfter = e["progress"].get<std::string>();
+    _replay.endTime = e["time"].get<double>();
     _ended = true;
     return true;
   }
@@ -413,9 +417,9 @@ void ReplayWriter::House(int64_t frame, const std::string& line) {
   WriteLine(_out, j);
 }
 
-void ReplayWriter::End(int64_t frame, const std::string& progressAfter) {
+void ReplayWriter::End(int64_t frame, const std::string& progressAfter, double gameTime) {
   Json j = FrameLine(frame);
-  j["end"] = {{"progress", progressAfter}};
+  j["end"] = {{"progress", progressAfter}, {"time", gameTime}};
   WriteLine(_out, j);
 }
 

@@ -13,7 +13,8 @@
 //   {"f":300,"wave":{"house":1,"wave":1,"event":"clear","lives_lost":0}}
 //                               a wave that started ("start"), was cleared or was lost
 //   {"f":900,"house":{...}}     a house that ended in this frame, its line as printed
-//   {"f":901,"end":{"progress":"<16 hex>"}}             the saved progress afterwards
+//   {"f":901,"end":{"progress":"<16 hex>","time":T}}    the saved progress afterwards, and
+//                               the game time the last frame ended at
 //
 // Reading checks everything a replay relies on, so a replay that starts never meets a bad
 // line halfway: each problem names the file and line.
@@ -78,6 +79,7 @@ struct Replay {
   std::vector<TimedLine> houses;
   int64_t endFrame = 0;  // the last frame the run played
   std::string progressAfter;
+  double endTime = 0;  // the game time after the last frame
 };
 
 // "Escape", "F11", "A", "Num0"...; empty for Unknown.
@@ -102,7 +104,7 @@ class ReplayWriter {
   // `line` is a wave's mark (WaveMarkLine), or a house's JSON line as printed.
   void Wave(int64_t frame, const std::string& line);
   void House(int64_t frame, const std::string& line);
-  void End(int64_t frame, const std::string& progressAfter);
+  void End(int64_t frame, const std::string& progressAfter, double gameTime);
 
  private:
   std::ostream& _out;

@@ -121,6 +121,7 @@ void RunRecorder::HouseEnded(const std::string& line) {
 bool RunRecorder::Finish(const std::string& progressAfter, std::string& error) {
   if (!_writer || _finished) return _finished;
   _finished = true;
+  const double gameTime = _engine ? _engine->Time().time : 0;
   Detach();
   if (_frame == 0) {
     // A run that never started has nothing to replay; an older recording of the name stays.
@@ -132,7 +133,7 @@ bool RunRecorder::Finish(const std::string& progressAfter, std::string& error) {
         engine::Format("no frame was played, so nothing was recorded into '{0}'", _file.string());
     return false;
   }
-  _writer->End(_frame, progressAfter);
+  _writer->End(_frame, progressAfter, gameTime);
   _out.flush();
   const bool written = static_cast<bool>(_out);
   _out.close();

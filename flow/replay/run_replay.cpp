@@ -1,10 +1,23 @@
 #include "flow/replay/run_replay.h"
 
+#include <sstream>
+
 #include "engine/core/format.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui_system.h"
 
 namespace dusk::replay {
+
+namespace {
+
+std::string FullPrecision(double seconds) {
+  std::ostringstream out;
+  out.precision(17);
+  out << seconds;
+  return out.str();
+}
+
+}  // namespace
 
 // Gives the engine the recorded readings: the origin when it is made, then frame f's reading
 // from the start of frame f on. A virtual recording steps one target frame per frame, as the
@@ -117,7 +130,8 @@ std::string RunReplayer::RanOut(const Expected& expected, int64_t lastFrame) con
       (*expected.lines)[expected.next].line);
 }
 
-std::string RunReplayer::Verdict(int64_t lastFrame, const std::string& progressAfter) const {
+std::string RunReplayer::Verdict(int64_t lastFrame, double gameTime,
+                                 const std::string& progressAfter) const {
   if (!_divergence.empty()) return _divergence;
   // The wave that never came says more than the house line after it.
   if (std::string ranOut = RanOut(_waves, lastFrame); !ranOut.empty()) return ranOut;
@@ -125,6 +139,11 @@ std::string RunReplayer::Verdict(int64_t lastFrame, const std::string& progressA
   if (lastFrame != _replay.endFrame)
     return engine::Format("the replay stopped at frame {0}; the recording went on to frame {1}",
                           lastFrame, _replay.endFrame);
+  // Exactly: the same readings give the same sums, and any other clock gives other ones.
+  if (gameTime != _replay.endTime)
+    return engine::Format(
+        "the replay's last frame ended at {0} game seconds; the recording's at {1}",
+        FullPrecision(gameTime), FullPrecision(_replay.endTime));
   if (progressAfter != _replay.progressAfter)
     return engine::Format("the saved progress after the replay ({0}) is not the recording's ({1})",
                           progressAfter, _replay.progressAfter);

@@ -40,9 +40,9 @@ class RunReplayer {
   bool Diverged() const { return !_divergence.empty(); }
 
   // After the last frame: empty when the run reproduced the recording (the same wave marks
-  // and house lines at the same frames, to the same last frame and saved progress), else
-  // what went otherwise.
-  std::string Verdict(int64_t lastFrame, const std::string& progressAfter) const;
+  // and house lines at the same frames, to the same last frame, game time and saved
+  // progress), else what went otherwise.
+  std::string Verdict(int64_t lastFrame, double gameTime, const std::string& progressAfter) const;
   // House lines matched so far.
   size_t HousesReproduced() const { return _houses.next; }
 

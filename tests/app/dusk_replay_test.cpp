@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/store/store_database.h"
 
@@ -70,9 +73,10 @@ class DuskReplay : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(_dir); }
 
-  RunResult Run(const std::string& args) {
+  // `prefix` runs the game under another command (a virtual display).
+  RunResult Run(const std::string& args, const std::string& prefix = "") {
     const fs::path errors = _dir / "stderr.txt";
-    std::string cmd = "DUSK_RESOURCES='" + std::string(DUSK_SOURCE_DIR) + "/resources' " +
+    std::string cmd = "DUSK_RESOURCES='" + std::string(DUSK_SOURCE_DIR) + "/resources' " + prefix +
                       DUSK_GAME_PATH + " " + args + " 2>'" + errors.string() + "' </dev/null";
     RunResult r;
     FILE* pipe = popen(cmd.c_str(), "r");
@@ -228,6 +232,29 @@ TEST_F(DuskReplay, ARunWithoutCountedHousesReplaysToItsLastFrame) {
   EXPECT_NE(text.find(R"({"f":1,"screen":[600,900]})"), std::string::npos);
   EXPECT_NE(text.find(R"({"f":240,"end":)"), std::string::npos);
   RunResult replayed = Run("--replay '" + File("idle.replay") + "' --data-dir " + Dir("replayed"));
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.errors;
+  EXPECT_EQ(SavedProgress(_dir / "replayed"), SavedProgress(_dir / "recorded"));
+}
+
+TEST_F(DuskReplay, AWindowedRunOnTheRealClockReplaysHeadless) {
+  // A window needs a display; a virtual one does, where the machine has it.
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no virtual display (xvfb-run) to open a window on here";
+  RunResult recorded = Run("--autoplay --frames 120 --seed 3 --data-dir " + Dir("recorded") +
+                               " --record '" + File("window.replay") + "'",
+                           "LP_NUM_THREADS=2 xvfb-run -a -s '-screen 0 800x1100x24' ");
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.errors;
+  const std::string text = ReadText(File("window.replay"));
+  // Frames as long as the machine made them, each reading kept.
+  EXPECT_NE(text.find(R"("clock":"recorded")"), std::string::npos);
+  EXPECT_NE(text.find(R"({"f":120,"t":)"), std::string::npos);
+  EXPECT_NE(text.find(R"("pointer":"down")"), std::string::npos);
+  EXPECT_NE(text.find(R"("event":"start")"), std::string::npos);
+  const nlohmann::json end = nlohmann::json::parse(Lines(text).back())["end"];
+  EXPECT_NE(end["time"].get<double>(), 120.0 / 60) << "the frames were not the window's own";
+
+  RunResult replayed =
+      Run("--replay '" + File("window.replay") + "' --data-dir " + Dir("replayed"));
   EXPECT_EQ(replayed.exitCode, 0) << replayed.errors;
   EXPECT_EQ(SavedProgress(_dir / "replayed"), SavedProgress(_dir / "recorded"));
 }

@@ -20,7 +20,7 @@ using engine::input::PointerKind;
 
 constexpr const char* kHeader =
     R"({"dusk_replay":1,"seed":7,"houses":2,"date":20261223,"progress":"0123456789abcdef","clock":"virtual"})";
-constexpr const char* kEnd = R"({"f":5,"end":{"progress":"fedcba9876543210"}})";
+constexpr const char* kEnd = R"({"f":5,"end":{"progress":"fedcba9876543210","time":0.5}})";
 
 std::optional<Replay> Read(const std::string& text, std::string& error) {
   std::istringstream in(text);
@@ -54,7 +54,7 @@ TEST(ReplayFile, WhatIsWrittenReadsBackExactly) {
   const std::string houseLine = R"({"house":1,"end":"Clear","stars":3,"sim_seconds":61.317})";
   w.Wave(3, WaveMarkLine(1, 3, "clear", 2));
   w.House(3, houseLine);
-  w.End(3, "abcdefabcdef0123");
+  w.End(3, "abcdefabcdef0123", 0.0491000000001);
 
   std::string error;
   std::optional<Replay> r = Read(out.str(), error);
@@ -85,6 +85,7 @@ TEST(ReplayFile, WhatIsWrittenReadsBackExactly) {
   EXPECT_EQ(r->houses[0].line, houseLine);  // byte for byte, as the run printed it
   EXPECT_EQ(r->endFrame, 3);
   EXPECT_EQ(r->progressAfter, "abcdefabcdef0123");
+  EXPECT_EQ(r->endTime, 0.0491000000001);
 }
 
 TEST(ReplayFile, EveryKeyHasANameThatReadsBack) {
@@ -251,7 +252,11 @@ TEST(ReplayFile, FilesUnfitForAReplayAreTurnedAwayWithTheLineAtFault) {
            kEnd + "\n",
        "the header says the clock was virtual"},
       {"an end without the progress",
-       body + R"({"f":5,"end":{}})"
+       body + R"({"f":5,"end":{"time":1}})"
+              "\n",
+       "the end line is"},
+      {"an end without the game time",
+       body + R"({"f":5,"end":{"progress":"fedcba9876543210"}})"
               "\n",
        "the end line is"},
   };
@@ -309,7 +314,7 @@ TEST(ReplayFile, ARecordedClockMustReadEveryFrameOnceInOrderAndNeverGoBack) {
     SCOPED_TRACE(c.what);
     std::string error;
     std::optional<Replay> r = Read(h + "\n" + screen + "\n" + c.clock +
-                                       R"({"f":2,"end":{"progress":"0123456789abcdef"}})"
+                                       R"({"f":2,"end":{"progress":"0123456789abcdef","time":0}})"
                                        "\n",
                                    error);
     if (!c.message) {

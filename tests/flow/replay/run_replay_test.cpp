@@ -132,8 +132,12 @@ TEST_F(RunReplayTest, AWindowedRunWithUnevenFramesReplaysFrameForFrame) {
       game.Frame();
       if (frame == 30) replayer.HouseEnded(R"({"house":1,"end":"Clear"})");
     }
-    EXPECT_EQ(replayer.Verdict(game.Time().frameCount, "00000000000000aa"), "");
-    EXPECT_NE(replayer.Verdict(game.Time().frameCount, "00000000000000bb").find("saved progress"),
+    const engine::TimeState& t = game.Time();
+    EXPECT_EQ(replayer.Verdict(t.frameCount, t.time, "00000000000000aa"), "");
+    EXPECT_NE(replayer.Verdict(t.frameCount, t.time, "00000000000000bb").find("saved progress"),
+              std::string::npos);
+    // Frames of a steady 60 a second would have ended elsewhere.
+    EXPECT_NE(replayer.Verdict(t.frameCount, 40.0 / 60, "00000000000000aa").find("game seconds"),
               std::string::npos);
     replayer.Detach();
   }
@@ -158,6 +162,9 @@ Replay TwoHouses() {
               {20, R"({"house":2,"end":"Clear","kills":12})"}};
   r.endFrame = 25;
   r.progressAfter = "00000000000000aa";
+  engine::Engine steady;  // the game time 25 frames of the virtual clock come to
+  steady.RunFrames(25);
+  r.endTime = steady.Time().time;
   return r;
 }
 
@@ -229,7 +236,8 @@ TEST(RunReplayVerdict, AReplayThatGoesOtherwiseSaysHow) {
       stopped = replayer.Diverged();
     }
     EXPECT_EQ(stopped, c.stopsAtOnce);
-    const std::string verdict = replayer.Verdict(game.Time().frameCount, "00000000000000aa");
+    const std::string verdict =
+        replayer.Verdict(game.Time().frameCount, game.Time().time, "00000000000000aa");
     if (std::string(c.verdict).empty())
       EXPECT_EQ(verdict, "");
     else
