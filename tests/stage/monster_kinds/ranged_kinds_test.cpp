@@ -332,6 +332,12 @@ Phase PhaseOfMonster(const Monster& m) {
   return {};
 }
 
+// The armour has no attack machine: no phase to read.
+Phase PhaseOfMonsterOrNone(const Monster& m) {
+  if (m.gameObject().GetComponent<dusk::Monster_MedievalArmor>()) return {};
+  return PhaseOfMonster(m);
+}
+
 TEST_F(RangedKinds, WithNobodyLeftToAttackEachKindPlaysItsEmptyMove) {
   const NoTargetCase cases[] = {
       // A burst at nobody still lasts its second.
@@ -492,6 +498,59 @@ TEST_F(RangedKinds, ASwordStrikesItsVictimAgainAfterItsRestOrIsFreedByItsDeath) 
   }
   EXPECT_EQ(_log.Count(engine::LogLevel::Warning), 0);
   EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
+}
+
+// ------------------------------------------------------------------ broken templates
+
+struct BrokenCase {
+  int id;
+  const char* field;      // taken out of the kind's fields, or pointed at nothing
+  bool pointAtNothing;    // a template reference to a file that is not there
+  const char* said;       // what the error says
+  bool stillHurts;        // the kind still hurts a visitor in reach without the part
+};
+
+// A template missing a part of its kind says so when the monster is made and never stalls:
+// the kind goes on through its cycle, and hurts what it still can.
+TEST_F(RangedKinds, ATemplateMissingAPartIsReportedAndTheKindGoesOn) {
+  const BrokenCase cases[] = {
+      {SIREN_HEAD, "bulletTemplate", true, "wave template", false},
+      {LASER, "laserTemplate", true, "beam template", true},
+      {SLENDER_MAN, "slenderManTransform", false, "no figure", true},
+      {MEDIEVAL_ARMOR, "swords", false, "no swords", false},
+  };
+  float x = -24;
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(KindName(c.id));
+    nlohmann::json j = TemplateJson(c.id, 1);
+    nlohmann::json& fields = visitortest::ComponentFields(j, std::string("Monster_") + KindName(c.id));
+    if (c.pointAtNothing)
+      fields[c.field] = {{"template", "Monsters/Shells/NoSuchPart"}};
+    else
+      fields.erase(c.field);
+    UseTemplates({j});
+    _log.Clear();
+    x += 10;
+    const bool wall = c.id == LASER;
+    const Vec3 at(x, wall ? WALL_HEIGHT : 0.0f, -12);
+    Monster& monster = PlaceHunting(c.id, at);
+    EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, c.said));
+    Visitor& v = StandingVisitor(Vec3(at.x, 0, at.z + 2), 20);
+    int rests = 0;
+    bool resting = false;
+    for (int i = 0; i < 600 && rests < 2; ++i) {
+      const bool now = PhaseOfMonsterOrNone(monster).cooldown;
+      if (now && !resting) ++rests;
+      resting = now;
+      Step();
+    }
+    if (c.id != MEDIEVAL_ARMOR) {
+      EXPECT_EQ(rests, 2) << "it attacks and rests, again and again";
+    }
+    EXPECT_EQ(HpOf(v) < 20, c.stillHurts);
+    _manager.ResetMonsters();
+    Step();
+  }
 }
 
 }  // namespace
