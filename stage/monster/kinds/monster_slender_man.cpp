@@ -175,7 +175,8 @@ void Monster_SlenderMan::Attack() {
   if (engine::Animator* a = animator.Get()) a->SetTrigger(TRIGGER_ATTACK);
   if (IVictim* v = lockedOnTarget.Get(); v && v->IsTargetable()) {
     ++_strikes;
-    v->TakeAttack(AttackData(&gameObject(), _stats.damage, MonsterAttackType::Hit, DrawAttackGuid()));
+    v->TakeAttack(
+        AttackData(&gameObject(), _stats.damage, MonsterAttackType::Hit, DrawAttackGuid()));
   }
   RaiseAttackEvent(FSM::FINISHED);
 }

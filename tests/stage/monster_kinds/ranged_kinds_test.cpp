@@ -139,8 +139,9 @@ TEST_F(RangedKinds, ASirenWaveBurstsByItsVictimAndHurtsAtMostFive) {
   auto& siren = KindOf<dusk::Monster_SirenHead>(PlaceHunting(SIREN_HEAD, at));
   // Seven visitors in a tight crowd off to the figure's right.
   const Vec3 crowd(at.x + 2.0f, 0, at.z + 2.5f);
-  const Vec3 offsets[] = {{0, 0, 0},       {-0.35f, 0, -0.3f}, {0.35f, 0, -0.3f}, {-0.35f, 0, 0.3f},
-                          {0.35f, 0, 0.3f}, {0, 0, -0.45f},    {0, 0, 0.45f}};
+  const Vec3 offsets[] = {{0, 0, 0},         {-0.35f, 0, -0.3f}, {0.35f, 0, -0.3f},
+                          {-0.35f, 0, 0.3f}, {0.35f, 0, 0.3f},   {0, 0, -0.45f},
+                          {0, 0, 0.45f}};
   std::vector<Visitor*> visitors;
   for (const Vec3& o : offsets) visitors.push_back(&HeldVisitor(crowd + o, 10));
 
@@ -405,8 +406,8 @@ TEST_F(RangedKinds, ArmourSwordsGoAfterTheBestVictimsAndTheRestWaitForAFreeSword
   for (const Vec3& p : {Vec3(-1.5f, 0, 2), Vec3(0, 0, 2.5f), Vec3(1.5f, 0, 2)})
     HeldVisitor(at + p, 20, at + p + Vec3(12, 0, 0));
   EXPECT_EQ(swords[0]->LockedOnTarget(), nullptr);
-  ASSERT_TRUE(StepHeld(
-      [&] { return swords[0]->LockedOnTarget() && swords[1]->LockedOnTarget(); }, 10));
+  ASSERT_TRUE(
+      StepHeld([&] { return swords[0]->LockedOnTarget() && swords[1]->LockedOnTarget(); }, 10));
   const std::vector<dusk::VictimRef> best = armor.Scanner()->GetEveryTarget();
   ASSERT_EQ(best.size(), 3u);
   EXPECT_EQ(swords[0]->LockedOnTarget(), best[0].Get()) << "the first sword takes the best";
@@ -464,8 +465,8 @@ TEST_F(RangedKinds, ASwordStrikesItsVictimAgainAfterItsRestOrIsFreedByItsDeath) 
     bool rose = false;
     ASSERT_TRUE(StepUntil(
         [&] {
-          rose = rose || sword.transform().Position().y >
-                             dusk::MedievalArmorSword::SEEK_HEIGHT - 1.0f;
+          rose =
+              rose || sword.transform().Position().y > dusk::MedievalArmorSword::SEEK_HEIGHT - 1.0f;
           return sword.Strikes() == 1;
         },
         200));
@@ -504,10 +505,10 @@ TEST_F(RangedKinds, ASwordStrikesItsVictimAgainAfterItsRestOrIsFreedByItsDeath) 
 
 struct BrokenCase {
   int id;
-  const char* field;      // taken out of the kind's fields, or pointed at nothing
-  bool pointAtNothing;    // a template reference to a file that is not there
-  const char* said;       // what the error says
-  bool stillHurts;        // the kind still hurts a visitor in reach without the part
+  const char* field;    // taken out of the kind's fields, or pointed at nothing
+  bool pointAtNothing;  // a template reference to a file that is not there
+  const char* said;     // what the error says
+  bool stillHurts;      // the kind still hurts a visitor in reach without the part
 };
 
 // A template missing a part of its kind says so when the monster is made and never stalls:
@@ -523,7 +524,8 @@ TEST_F(RangedKinds, ATemplateMissingAPartIsReportedAndTheKindGoesOn) {
   for (const BrokenCase& c : cases) {
     SCOPED_TRACE(KindName(c.id));
     nlohmann::json j = TemplateJson(c.id, 1);
-    nlohmann::json& fields = visitortest::ComponentFields(j, std::string("Monster_") + KindName(c.id));
+    nlohmann::json& fields =
+        visitortest::ComponentFields(j, std::string("Monster_") + KindName(c.id));
     if (c.pointAtNothing)
       fields[c.field] = {{"template", "Monsters/Shells/NoSuchPart"}};
     else
