@@ -282,6 +282,24 @@ TEST_F(RangedKinds, TheFacelessFigureReappearsBesideItsVictimStrikesAndGoesHomeA
   EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
 }
 
+// A victim by the edge of the floor: the figure comes back on the floor beside it every time,
+// never in the air beyond the edge.
+TEST_F(RangedKinds, TheFacelessFigureAlwaysReappearsOnTheFloor) {
+  // The test floor ends at x = 20.
+  const Vec3 at(16.5f, 0, -12);
+  Monster& monster = PlaceHunting(SLENDER_MAN, at);
+  auto& figure = KindOf<dusk::Monster_SlenderMan>(monster);
+  Visitor& v = HeldVisitor(Vec3(19.7f, 0, -12), 100);
+  for (int strike = 1; strike <= 6; ++strike) {
+    SCOPED_TRACE(strike);
+    ASSERT_TRUE(StepHeld([&] { return figure.Strikes() == strike; }, 400));
+    const Vec3 p = monster.transform().Position();
+    EXPECT_LT(p.x, 20.0f) << "beyond the edge of the floor";
+    EXPECT_LE(glm::length(Flat(p - v.transform().Position())),
+              dusk::Monster_SlenderMan::REAPPEAR_RADIUS + 1e-3f);
+  }
+}
+
 // A victim that gets out of reach while the figure is away: it comes back where it vanished
 // and stands by again, without striking and without resting.
 TEST_F(RangedKinds, TheFacelessFigureWhoseVictimGotAwayReappearsWhereItVanished) {
