@@ -41,7 +41,9 @@ void MedievalArmorSword::OnEnable() {
   }
 }
 
-void MedievalArmorSword::SetSpeedMultiplier(float multiplier) { stats.speedMultiplier = multiplier; }
+void MedievalArmorSword::SetSpeedMultiplier(float multiplier) {
+  stats.speedMultiplier = multiplier;
+}
 
 float MedievalArmorSword::SpeedMultiplier() const {
   return stats.speedMultiplier > 0 ? stats.speedMultiplier : 1.0f;
@@ -83,8 +85,7 @@ void MedievalArmorSword::Seek_ArmorSword::OnFixedUpdate() {
     return;
   }
   s.RotateToTargetRotation();
-  const engine::Vec3 above =
-      victim->Transform().Position() + engine::Vec3(0, SEEK_HEIGHT, 0);
+  const engine::Vec3 above = victim->Transform().Position() + engine::Vec3(0, SEEK_HEIGHT, 0);
   const engine::Vec3 p = s.transform().Position();
   const engine::Vec3 next = p + (above - p) * SEEK_MOVE;
   s.transform().SetPosition(next);

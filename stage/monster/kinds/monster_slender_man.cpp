@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/physics/physics_world.h"
 #include "engine/resources/archive.h"
 #include "engine/tween/tweens.h"
 #include "stage/monster/attack_guid.h"
@@ -111,6 +112,24 @@ void Monster_SlenderMan::OnFinishHunting() {
   _return = seq;
 }
 
+engine::Vec3 Monster_SlenderMan::ReappearPoint(const engine::Vec3& victim) const {
+  // A point in the disc around the victim with floor under it, so the figure never stands in
+  // the air beyond a wall or out in the dark around the house. Where no floor is found at all
+  // (none is marked), the first point drawn is as good as any.
+  engine::PhysicsWorld& physics = engine::Physics();
+  const engine::LayerMask road = engine::LayerMask::Of(engine::kLayerRoad);
+  engine::Vec3 first = victim;
+  for (int i = 0; i < REAPPEAR_TRIES; ++i) {
+    const engine::Vec2 p = engine::Random::InsideUnitCircle();
+    const engine::Vec3 at = victim + engine::Vec3(REAPPEAR_RADIUS * p.x, 0, REAPPEAR_RADIUS * p.y);
+    if (i == 0) first = at;
+    if (physics.Raycast(at + engine::Vec3(0, FLOOR_PROBE, 0), engine::Vec3(0, -1, 0),
+                        2 * FLOOR_PROBE, road, nullptr))
+      return at;
+  }
+  return first;
+}
+
 void Monster_SlenderMan::FaceTowards(const engine::Vec3& point) {
   engine::GameObject* r = rendererTransform.Get();
   if (!r) return;
@@ -145,10 +164,7 @@ void Monster_SlenderMan::SlenderManTeleport::Reappear() {
   IVictim* victim = scanner && scanner->HaveTarget() ? scanner->GetTarget() : nullptr;
   _tween = engine::Tweens::NewSequence();
   if (victim) {
-    const engine::Vec2 p = engine::Random::InsideUnitCircle();
-    const engine::Vec3 at = victim->Transform().Position() +
-                            engine::Vec3(REAPPEAR_RADIUS * p.x, 0, REAPPEAR_RADIUS * p.y);
-    s.transform().SetPosition(at);
+    s.transform().SetPosition(s.ReappearPoint(victim->Transform().Position()));
     s.lockedOnTarget = VictimRef(victim);
     s.FaceTowards(victim->Transform().Position());
   } else if (figure) {
@@ -175,7 +191,8 @@ void Monster_SlenderMan::Attack() {
   if (engine::Animator* a = animator.Get()) a->SetTrigger(TRIGGER_ATTACK);
   if (IVictim* v = lockedOnTarget.Get(); v && v->IsTargetable()) {
     ++_strikes;
-    v->TakeAttack(AttackData(&gameObject(), _stats.damage, MonsterAttackType::Hit, DrawAttackGuid()));
+    v->TakeAttack(
+        AttackData(&gameObject(), _stats.damage, MonsterAttackType::Hit, DrawAttackGuid()));
   }
   RaiseAttackEvent(FSM::FINISHED);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // A faceless figure that vanishes and reappears beside its victim to strike it. It shrinks
-// away into a thin line, waits out its wind-up unseen, and comes back next to the victim
-// (or, when the victim got away meanwhile, where it vanished, going back to standing by
-// without striking or resting). It stays beside its last victim until the hunt ends, then
-// steps back to where it was placed.
+// away into a thin line, waits out its wind-up unseen, and comes back on the floor next to
+// the victim (or, when the victim got away meanwhile, where it vanished, going back to
+// standing by without striking or resting). It stays beside its last victim until the hunt
+// ends, then steps back to where it was placed.
 #include <memory>
 
 #include "engine/anim/animator.h"
@@ -27,6 +27,10 @@ class Monster_SlenderMan final : public MonsterKind, public ISimpleAttacker {
   static constexpr float VANISH_TIME = 0.15f;
   // How far from its victim it reappears, at most.
   static constexpr float REAPPEAR_RADIUS = 2;
+  // Points drawn around the victim before one with floor under it is found, and how far
+  // above and below the victim's feet the floor is looked for.
+  static constexpr int REAPPEAR_TRIES = 6;
+  static constexpr float FLOOR_PROBE = 1.0f;
   // The thin line the figure shrinks to.
   static constexpr engine::Vec3 VANISHED_SCALE{0, 0, 1.5f};
 
@@ -66,6 +70,7 @@ class Monster_SlenderMan final : public MonsterKind, public ISimpleAttacker {
     engine::Sequence _tween;
   };
 
+  engine::Vec3 ReappearPoint(const engine::Vec3& victim) const;
   void FaceTowards(const engine::Vec3& point);
   engine::Tween ScaleTentacle(float to, engine::Ease ease);
   bool IsIn(const State* state) const;

@@ -24,8 +24,8 @@ namespace {
 class KindTemplates : public KindScene {};
 
 // Every kind but the clock and the painting, which have tests of their own levels.
-const int kKinds[] = {BED,       CARPET,     POOL,        RING,      DRACULA,       HUGGY_WUGGY,
-                      IMPOSTOR,  FIREPLACE,  SIREN_HEAD,  SLENDER_MAN, LASER, MEDIEVAL_ARMOR};
+const int kKinds[] = {BED,      CARPET,    POOL,       RING,        DRACULA, HUGGY_WUGGY,
+                      IMPOSTOR, FIREPLACE, SIREN_HEAD, SLENDER_MAN, LASER,   MEDIEVAL_ARMOR};
 
 // How strong a template is, in the numbers merging may raise.
 struct Strength {
@@ -169,12 +169,12 @@ TEST_F(KindTemplates, TheAnimatorsKnowTheTriggersTheKindsPull) {
 // What the shooting kinds fire and the beams the eyes sweep load from the templates the kinds
 // name, at every merge level.
 TEST_F(KindTemplates, TheShotsAndBeamsTheKindsMakeLoad) {
-  struct Part {
+  struct Shot {
     int id;
     const char* field;
     std::function<bool(engine::GameObject&)> isRight;
   };
-  const Part parts[] = {
+  const Shot shots[] = {
       {SIREN_HEAD, "bulletTemplate",
        [](engine::GameObject& o) { return o.GetComponent<dusk::SirenBullet>() != nullptr; }},
       {LASER, "laserTemplate",
@@ -182,7 +182,7 @@ TEST_F(KindTemplates, TheShotsAndBeamsTheKindsMakeLoad) {
          return o.GetComponentInChildren<engine::render::MeshRenderer>(true) != nullptr;
        }},
   };
-  for (const Part& p : parts) {
+  for (const Shot& p : shots) {
     for (int level = 1; level <= 3; ++level) {
       SCOPED_TRACE(testing::Message() << KindName(p.id) << " " << level);
       nlohmann::json fields;
@@ -195,7 +195,8 @@ TEST_F(KindTemplates, TheShotsAndBeamsTheKindsMakeLoad) {
       ASSERT_TRUE(j.has_value()) << path;
       engine::Template t(*j, path);
       engine::ContentReport report;
-      engine::GameObject* o = engine::Instantiate(t, Vec3(0), engine::QuatIdentity(), nullptr, &report);
+      engine::GameObject* o =
+          engine::Instantiate(t, Vec3(0), engine::QuatIdentity(), nullptr, &report);
       ASSERT_NE(o, nullptr);
       EXPECT_TRUE(report.Ok() && report.warnings.empty());
       EXPECT_TRUE(p.isRight(*o));

@@ -139,8 +139,9 @@ TEST_F(RangedKinds, ASirenWaveBurstsByItsVictimAndHurtsAtMostFive) {
   auto& siren = KindOf<dusk::Monster_SirenHead>(PlaceHunting(SIREN_HEAD, at));
   // Seven visitors in a tight crowd off to the figure's right.
   const Vec3 crowd(at.x + 2.0f, 0, at.z + 2.5f);
-  const Vec3 offsets[] = {{0, 0, 0},       {-0.35f, 0, -0.3f}, {0.35f, 0, -0.3f}, {-0.35f, 0, 0.3f},
-                          {0.35f, 0, 0.3f}, {0, 0, -0.45f},    {0, 0, 0.45f}};
+  const Vec3 offsets[] = {{0, 0, 0},         {-0.35f, 0, -0.3f}, {0.35f, 0, -0.3f},
+                          {-0.35f, 0, 0.3f}, {0.35f, 0, 0.3f},   {0, 0, -0.45f},
+                          {0, 0, 0.45f}};
   std::vector<Visitor*> visitors;
   for (const Vec3& o : offsets) visitors.push_back(&HeldVisitor(crowd + o, 10));
 
@@ -281,6 +282,24 @@ TEST_F(RangedKinds, TheFacelessFigureReappearsBesideItsVictimStrikesAndGoesHomeA
   EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
 }
 
+// A victim by the edge of the floor: the figure comes back on the floor beside it every time,
+// never in the air beyond the edge.
+TEST_F(RangedKinds, TheFacelessFigureAlwaysReappearsOnTheFloor) {
+  // The test floor ends at x = 20.
+  const Vec3 at(16.5f, 0, -12);
+  Monster& monster = PlaceHunting(SLENDER_MAN, at);
+  auto& figure = KindOf<dusk::Monster_SlenderMan>(monster);
+  Visitor& v = HeldVisitor(Vec3(19.7f, 0, -12), 100);
+  for (int strike = 1; strike <= 6; ++strike) {
+    SCOPED_TRACE(strike);
+    ASSERT_TRUE(StepHeld([&] { return figure.Strikes() == strike; }, 400));
+    const Vec3 p = monster.transform().Position();
+    EXPECT_LT(p.x, 20.0f) << "beyond the edge of the floor";
+    EXPECT_LE(glm::length(Flat(p - v.transform().Position())),
+              dusk::Monster_SlenderMan::REAPPEAR_RADIUS + 1e-3f);
+  }
+}
+
 // A victim that gets out of reach while the figure is away: it comes back where it vanished
 // and stands by again, without striking and without resting.
 TEST_F(RangedKinds, TheFacelessFigureWhoseVictimGotAwayReappearsWhereItVanished) {
@@ -330,6 +349,12 @@ Phase PhaseOfMonster(const Monster& m) {
     return {k->IsInStandBy(), k->IsTeleporting() || k->IsAttacking(), k->IsInCooldown()};
   ADD_FAILURE() << "not a kind of this table: " << o.Name();
   return {};
+}
+
+// The armour has no attack machine: no phase to read.
+Phase PhaseOfMonsterOrNone(const Monster& m) {
+  if (m.gameObject().GetComponent<dusk::Monster_MedievalArmor>()) return {};
+  return PhaseOfMonster(m);
 }
 
 TEST_F(RangedKinds, WithNobodyLeftToAttackEachKindPlaysItsEmptyMove) {
@@ -399,8 +424,8 @@ TEST_F(RangedKinds, ArmourSwordsGoAfterTheBestVictimsAndTheRestWaitForAFreeSword
   for (const Vec3& p : {Vec3(-1.5f, 0, 2), Vec3(0, 0, 2.5f), Vec3(1.5f, 0, 2)})
     HeldVisitor(at + p, 20, at + p + Vec3(12, 0, 0));
   EXPECT_EQ(swords[0]->LockedOnTarget(), nullptr);
-  ASSERT_TRUE(StepHeld(
-      [&] { return swords[0]->LockedOnTarget() && swords[1]->LockedOnTarget(); }, 10));
+  ASSERT_TRUE(
+      StepHeld([&] { return swords[0]->LockedOnTarget() && swords[1]->LockedOnTarget(); }, 10));
   const std::vector<dusk::VictimRef> best = armor.Scanner()->GetEveryTarget();
   ASSERT_EQ(best.size(), 3u);
   EXPECT_EQ(swords[0]->LockedOnTarget(), best[0].Get()) << "the first sword takes the best";
@@ -458,8 +483,8 @@ TEST_F(RangedKinds, ASwordStrikesItsVictimAgainAfterItsRestOrIsFreedByItsDeath) 
     bool rose = false;
     ASSERT_TRUE(StepUntil(
         [&] {
-          rose = rose || sword.transform().Position().y >
-                             dusk::MedievalArmorSword::SEEK_HEIGHT - 1.0f;
+          rose =
+              rose || sword.transform().Position().y > dusk::MedievalArmorSword::SEEK_HEIGHT - 1.0f;
           return sword.Strikes() == 1;
         },
         200));
@@ -492,6 +517,60 @@ TEST_F(RangedKinds, ASwordStrikesItsVictimAgainAfterItsRestOrIsFreedByItsDeath) 
   }
   EXPECT_EQ(_log.Count(engine::LogLevel::Warning), 0);
   EXPECT_EQ(_log.Count(engine::LogLevel::Error), 0);
+}
+
+// ------------------------------------------------------------------ broken templates
+
+struct BrokenCase {
+  int id;
+  const char* field;    // taken out of the kind's fields, or pointed at nothing
+  bool pointAtNothing;  // a template reference to a file that is not there
+  const char* said;     // what the error says
+  bool stillHurts;      // the kind still hurts a visitor in reach without the part
+};
+
+// A template missing a part of its kind says so when the monster is made and never stalls:
+// the kind goes on through its cycle, and hurts what it still can.
+TEST_F(RangedKinds, ATemplateMissingAPartIsReportedAndTheKindGoesOn) {
+  const BrokenCase cases[] = {
+      {SIREN_HEAD, "bulletTemplate", true, "wave template", false},
+      {LASER, "laserTemplate", true, "beam template", true},
+      {SLENDER_MAN, "slenderManTransform", false, "no figure", true},
+      {MEDIEVAL_ARMOR, "swords", false, "no swords", false},
+  };
+  float x = -24;
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(KindName(c.id));
+    nlohmann::json j = TemplateJson(c.id, 1);
+    nlohmann::json& fields =
+        visitortest::ComponentFields(j, std::string("Monster_") + KindName(c.id));
+    if (c.pointAtNothing)
+      fields[c.field] = {{"template", "Monsters/Shells/NoSuchPart"}};
+    else
+      fields.erase(c.field);
+    UseTemplates({j});
+    _log.Clear();
+    x += 10;
+    const bool wall = c.id == LASER;
+    const Vec3 at(x, wall ? WALL_HEIGHT : 0.0f, -12);
+    Monster& monster = PlaceHunting(c.id, at);
+    EXPECT_TRUE(_log.Contains(engine::LogLevel::Error, c.said));
+    Visitor& v = StandingVisitor(Vec3(at.x, 0, at.z + 2), 20);
+    int rests = 0;
+    bool resting = false;
+    for (int i = 0; i < 600 && rests < 2; ++i) {
+      const bool now = PhaseOfMonsterOrNone(monster).cooldown;
+      if (now && !resting) ++rests;
+      resting = now;
+      Step();
+    }
+    if (c.id != MEDIEVAL_ARMOR) {
+      EXPECT_EQ(rests, 2) << "it attacks and rests, again and again";
+    }
+    EXPECT_EQ(HpOf(v) < 20, c.stillHurts);
+    _manager.ResetMonsters();
+    Step();
+  }
 }
 
 }  // namespace
