@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace dusk {
 
@@ -191,33 +195,41 @@ void RunningCrowd::SeparateGrid(float deltaTime) {
   BuildPairRows();
   const size_t n = _arrays.Size();
   uint64_t visited = 0;
-  for (size_t i = 0; i + 1 < n; ++i) SeparateRow(i, deltaTime, visited);
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (_grid.hasRows)
+    for (; i + 4 < n; i += 4) visited += SeparateFourRows(i, deltaTime);
+#endif
+  for (; i + 1 < n; ++i) visited += SeparateRow(i, deltaTime);
   _pairsVisited = visited;
 }
 
-void RunningCrowd::SeparateRow(size_t i, float deltaTime, uint64_t& visited) {
+size_t RunningCrowd::SeparateRow(size_t i, float deltaTime) {
   Arrays& a = _arrays;
   Grid& g = _grid;
-  if (g.bucketOf[i] == kNoBucket) return;
-  const float marginSqr = kDriftMargin * kDriftMargin;
-  Vec3 velocity = a.velocity[i];
-  const Vec3 position = a.position[i];
-  Vec3 around = position + velocity * deltaTime;
-  const uint32_t* list;
-  size_t count;
+  if (g.bucketOf[i] == kNoBucket) return 0;
+  const Vec3 velocity = a.velocity[i];
+  const Vec3 around = a.position[i] + velocity * deltaTime;
   if (g.hasRows) {
-    list = g.rowPairs.data() + g.rowStart[i];
-    count = g.rowStart[i + 1] - g.rowStart[i];
-  } else {
-    GatherCandidates(around, i);
-    list = g.candidates.data();
-    count = g.candidateCount;
+    const uint32_t* list = g.rowPairs.data() + g.rowStart[i];
+    return ContinueRow(i, velocity, around, list, g.rowStart[i + 1] - g.rowStart[i], 0, deltaTime);
   }
-  size_t c = 0;
+  GatherCandidates(around, i);
+  return ContinueRow(i, velocity, around, g.candidates.data(), g.candidateCount, 0, deltaTime);
+}
+
+size_t RunningCrowd::ContinueRow(size_t i, Vec3 velocity, Vec3 around, const uint32_t* list,
+                                 size_t count, size_t c, float deltaTime) {
+  Arrays& a = _arrays;
+  Grid& g = _grid;
+  const float marginSqr = kDriftMargin * kDriftMargin;
+  const Vec3 position = a.position[i];
+  size_t visited = 0;
   while (c < count) {
     const size_t j = list[c++];
     // j's velocity is still the one of pass 1, so its prediction is the grid's.
-    PushApart(velocity, position, g.predicted[j], deltaTime, _random);
+    const PaddedPoint& p = g.predicted[j];
+    PushApart(velocity, position, Vec3(p.x, p.y, p.z), deltaTime, _random);
     ++visited;
     if (c == count) break;
     const Vec3 now = position + velocity * deltaTime;
@@ -230,7 +242,160 @@ void RunningCrowd::SeparateRow(size_t i, float deltaTime, uint64_t& visited) {
     }
   }
   a.velocity[i] = velocity;
+  return visited;
 }
+
+#if defined(__SSE2__)
+// Four rows side by side, one in each lane of SSE registers. SSE rounds every operation as
+// the plain floats of PushApart do, and each lane does PushApart's operations in PushApart's
+// order, so the bits are the same. The gain is not only the width: a row is one long chain
+// (each push needs the velocity the last one left), and four chains at once keep the
+// processor busy while a square root or a division of one is under way. Whether a neighbour
+// is close is a coin toss, so every push is worked out and then kept or not, rather than
+// branched on.
+//
+// A row that meets what the lanes do not do (a pair on the same spot, which draws from the
+// tie-breaker, or drifting off its look-up) leaves the lanes there, and is finished by
+// ContinueRow after the four, in list order, so the draws are made in the pairwise order.
+//
+// Heights never change in a push (the push is level), so only x and z are pushed.
+size_t RunningCrowd::SeparateFourRows(size_t i0, float deltaTime) {
+  Arrays& a = _arrays;
+  Grid& g = _grid;
+  static const uint32_t kNoPair = 0;
+  const uint32_t* list[4];
+  uint32_t last[4];
+  alignas(16) int32_t counts[4];
+  alignas(16) float px[4], py[4], pz[4], vx[4], vy[4], vz[4];
+  int32_t longest = 0;
+  for (size_t l = 0; l < 4; ++l) {
+    const size_t i = i0 + l;
+    const uint32_t start = g.rowStart[i];
+    counts[l] = g.bucketOf[i] == kNoBucket ? 0 : static_cast<int32_t>(g.rowStart[i + 1] - start);
+    list[l] = counts[l] > 0 ? g.rowPairs.data() + start : &kNoPair;
+    last[l] = counts[l] > 0 ? static_cast<uint32_t>(counts[l] - 1) : 0;
+    longest = std::max(longest, counts[l]);
+    px[l] = a.position[i].x;
+    py[l] = a.position[i].y;
+    pz[l] = a.position[i].z;
+    vx[l] = a.velocity[i].x;
+    vy[l] = a.velocity[i].y;
+    vz[l] = a.velocity[i].z;
+  }
+  if (longest == 0) return 0;
+  const __m128 step = _mm_set1_ps(deltaTime);
+  const __m128 pushDistanceSqr = _mm_set1_ps(kPushDistanceSqr);
+  const __m128 shortest = _mm_set1_ps(1e-5f);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 pushSpeed = _mm_set1_ps(kPushSpeed);
+  const __m128 marginSqr = _mm_set1_ps(kDriftMargin * kDriftMargin);
+  const __m128 posX = _mm_load_ps(px), posY = _mm_load_ps(py), posZ = _mm_load_ps(pz);
+  __m128 velX = _mm_load_ps(vx);
+  const __m128 velY = _mm_load_ps(vy);
+  __m128 velZ = _mm_load_ps(vz);
+  // The prediction a row's neighbours were looked up around; it never moves in the lanes.
+  const __m128 aroundX = _mm_add_ps(posX, _mm_mul_ps(velX, step));
+  const __m128 aroundZ = _mm_add_ps(posZ, _mm_mul_ps(velZ, step));
+  const __m128i countVec = _mm_load_si128(reinterpret_cast<const __m128i*>(counts));
+
+  // Lanes that left: why, and where their row stands.
+  int left = 0;
+  bool drifted[4] = {};
+  uint32_t leftAt[4] = {};
+  alignas(16) float leftX[4], leftZ[4];
+  size_t visited = 0;
+  const PaddedPoint* predicted = g.predicted.data();
+  for (int32_t c = 0; c < longest; ++c) {
+    const __m128i cVec = _mm_set1_epi32(c);
+    const int running = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(countVec, cVec))) & ~left;
+    if (running == 0) break;
+    const auto at = [&](size_t l) { return list[l][std::min(static_cast<uint32_t>(c), last[l])]; };
+    __m128 jx = _mm_load_ps(&predicted[at(0)].x);
+    __m128 jy = _mm_load_ps(&predicted[at(1)].x);
+    __m128 jz = _mm_load_ps(&predicted[at(2)].x);
+    __m128 jw = _mm_load_ps(&predicted[at(3)].x);
+    _MM_TRANSPOSE4_PS(jx, jy, jz, jw);
+    const __m128 dx = _mm_sub_ps(jx, _mm_add_ps(posX, _mm_mul_ps(velX, step)));
+    const __m128 dy = _mm_sub_ps(jy, _mm_add_ps(posY, _mm_mul_ps(velY, step)));
+    const __m128 dz = _mm_sub_ps(jz, _mm_add_ps(posZ, _mm_mul_ps(velZ, step)));
+    const __m128 xx = _mm_mul_ps(dx, dx);
+    const __m128 zz = _mm_mul_ps(dz, dz);
+    const __m128 sqr = _mm_add_ps(_mm_add_ps(xx, _mm_mul_ps(dy, dy)), zz);
+    int pushing = running;
+    if (const int same = _mm_movemask_ps(_mm_cmpeq_ps(sqr, _mm_setzero_ps())) & running)
+        [[unlikely]] {
+      _mm_store_ps(leftX, velX);
+      _mm_store_ps(leftZ, velZ);
+      for (size_t l = 0; l < 4; ++l)
+        if (same & (1 << l)) {
+          vx[l] = leftX[l];
+          vz[l] = leftZ[l];
+          leftAt[l] = static_cast<uint32_t>(c);
+        }
+      left |= same;
+      pushing &= ~same;
+    }
+    const __m128 lanes = _mm_castsi128_ps(_mm_setr_epi32(
+        -(pushing & 1), -((pushing >> 1) & 1), -((pushing >> 2) & 1), -((pushing >> 3) & 1)));
+    const __m128 close = _mm_and_ps(_mm_cmplt_ps(sqr, pushDistanceSqr), lanes);
+    // NormalizedOrZero of d made level: with y zero its square adds nothing.
+    const __m128 m = _mm_sqrt_ps(_mm_add_ps(xx, zz));
+    const __m128 longEnough = _mm_cmpgt_ps(m, shortest);
+    const __m128 inverse = _mm_div_ps(one, m);
+    const __m128 nx = _mm_and_ps(_mm_mul_ps(dx, inverse), longEnough);
+    const __m128 nz = _mm_and_ps(_mm_mul_ps(dz, inverse), longEnough);
+    const __m128 pushedX = _mm_sub_ps(velX, _mm_mul_ps(nx, pushSpeed));
+    const __m128 pushedZ = _mm_sub_ps(velZ, _mm_mul_ps(nz, pushSpeed));
+    velX = _mm_or_ps(_mm_and_ps(close, pushedX), _mm_andnot_ps(close, velX));
+    velZ = _mm_or_ps(_mm_and_ps(close, pushedZ), _mm_andnot_ps(close, velZ));
+    visited += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(pushing)));
+
+    // Drifted off the look-up with more of the row to go.
+    const int more =
+        pushing &
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(countVec, _mm_set1_epi32(c + 1))));
+    // The height of the prediction is where it was looked up: its square adds nothing.
+    const __m128 ex = _mm_sub_ps(_mm_add_ps(posX, _mm_mul_ps(velX, step)), aroundX);
+    const __m128 ez = _mm_sub_ps(_mm_add_ps(posZ, _mm_mul_ps(velZ, step)), aroundZ);
+    const __m128 drift = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ez, ez));
+    if (const int off = _mm_movemask_ps(_mm_cmpgt_ps(drift, marginSqr)) & more) [[unlikely]] {
+      _mm_store_ps(leftX, velX);
+      _mm_store_ps(leftZ, velZ);
+      for (size_t l = 0; l < 4; ++l)
+        if (off & (1 << l)) {
+          vx[l] = leftX[l];
+          vz[l] = leftZ[l];
+          leftAt[l] = list[l][c];
+          drifted[l] = true;
+        }
+      left |= off;
+    }
+  }
+  alignas(16) float doneX[4], doneZ[4];
+  _mm_store_ps(doneX, velX);
+  _mm_store_ps(doneZ, velZ);
+  for (size_t l = 0; l < 4; ++l) {
+    const size_t i = i0 + l;
+    if (counts[l] == 0) continue;
+    if (!(left & (1 << l))) {
+      a.velocity[i] = Vec3(doneX[l], vy[l], doneZ[l]);
+      continue;
+    }
+    const Vec3 velocity(vx[l], vy[l], vz[l]);
+    if (drifted[l]) {
+      const Vec3 around = a.position[i] + velocity * deltaTime;
+      GatherCandidates(around, leftAt[l]);
+      visited +=
+          ContinueRow(i, velocity, around, g.candidates.data(), g.candidateCount, 0, deltaTime);
+    } else {
+      const Vec3 around = a.position[i] + a.velocity[i] * deltaTime;
+      visited += ContinueRow(i, velocity, around, list[l], static_cast<size_t>(counts[l]),
+                             leftAt[l], deltaTime);
+    }
+  }
+  return visited;
+}
+#endif
 
 void RunningCrowd::BuildGrid(float deltaTime) {
   Arrays& a = _arrays;
@@ -244,7 +409,7 @@ void RunningCrowd::BuildGrid(float deltaTime) {
   bool any = false;
   for (size_t k = 0; k < n; ++k) {
     const Vec3 p = a.position[k] + a.velocity[k] * deltaTime;
-    g.predicted[k] = p;
+    g.predicted[k] = {p.x, p.y, p.z, 0};
     GridEntry& e = g.entries[k];
     e.predicted = p;
     e.index = static_cast<uint32_t>(k);

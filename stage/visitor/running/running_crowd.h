@@ -95,14 +95,18 @@ class RunningCrowd {
     int32_t cellX;
     int32_t cellZ;
   };
+  // A point padded to 16 bytes, so a row reads a neighbour's prediction in one load.
+  struct alignas(16) PaddedPoint {
+    float x, y, z, w;
+  };
   // Cells are laid out densely over the crowd's extent, row by row, so that three cells side
   // by side are one run of entries; a crowd spread too thin for that (a straggler far away)
   // is hashed into buckets instead.
   struct Grid {
-    std::vector<uint32_t> bucketStart;    // size buckets + 1
-    std::vector<GridEntry> entries;       // by bucket, ascending list position within one
-    std::vector<uint32_t> bucketOf;       // per visitor; kNoBucket when it cannot push
-    std::vector<engine::Vec3> predicted;  // per visitor, after this step at pass 1's velocity
+    std::vector<uint32_t> bucketStart;   // size buckets + 1
+    std::vector<GridEntry> entries;      // by bucket, ascending list position within one
+    std::vector<uint32_t> bucketOf;      // per visitor; kNoBucket when it cannot push
+    std::vector<PaddedPoint> predicted;  // per visitor, after this step at pass 1's velocity
     std::vector<uint32_t> candidates;
     size_t candidateCount = 0;
     // Dense: the close pairs, found once per step cell by cell; row i lists, in ascending
@@ -125,8 +129,14 @@ class RunningCrowd {
 
   void BuildGrid(float deltaTime);
   void BuildPairRows();
-  // Row i of the separation: the pushes on list[i] by each j > i, j ascending.
-  void SeparateRow(size_t i, float deltaTime, uint64_t& visited);
+  // Row i of the separation: the pushes on list[i] by each j > i, j ascending. Returns the
+  // pairs it compared.
+  size_t SeparateRow(size_t i, float deltaTime);
+  // The rest of row i from its c-th candidate on, with the velocity and look-up it has got to.
+  size_t ContinueRow(size_t i, engine::Vec3 velocity, engine::Vec3 around, const uint32_t* list,
+                     size_t count, size_t c, float deltaTime);
+  // Rows i0 to i0 + 3 at once, when the rows are laid out.
+  size_t SeparateFourRows(size_t i0, float deltaTime);
   void GatherCandidates(const engine::Vec3& around, size_t after);
 
   Arrays _arrays;
