@@ -84,17 +84,12 @@ Quat LookAlong(const Vec3& f) {
   return Quat(cy * cx, cy * sx, cx * sy, -sy * sx);
 }
 
-}  // namespace
-
-Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
-  const float half = maxDegrees * 0.5f * engine::kDeg2Rad;
-  return RotateTowards(from, to, std::cos(half), std::sin(half));
-}
-
 // A slerp by a fixed angle: with θ the half-angle between the two and h half of the turn,
 // slerp weighs `from` by sin(θ - h) / sin θ and `to` by sin h / sin θ, and sin(θ - h) comes
-// from the cosines and sines already at hand, so no trigonometry is left per visitor.
-Quat RotateTowards(const Quat& from, const Quat& to, float cosHalfMax, float sinHalfMax) {
+// from the cosines and sines already at hand, so no trigonometry is left per visitor. Inlined
+// into the pass: a quaternion handed back through memory from a call is read back in halves
+// before it is fully written, which stalls the pass more than the arithmetic costs.
+inline Quat TurnTowards(const Quat& from, const Quat& to, float cosHalfMax, float sinHalfMax) {
   float dot = glm::dot(from, to);
   Quat target = to;
   if (dot < 0) {  // the other sign of the same rotation lies on the shorter arc
@@ -107,6 +102,17 @@ Quat RotateTowards(const Quat& from, const Quat& to, float cosHalfMax, float sin
   const float keep = (sinTheta * cosHalfMax - dot * sinHalfMax) / sinTheta;
   const float take = sinHalfMax / sinTheta;
   return glm::normalize(from * keep + target * take);
+}
+
+}  // namespace
+
+Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
+  const float half = maxDegrees * 0.5f * engine::kDeg2Rad;
+  return RotateTowards(from, to, std::cos(half), std::sin(half));
+}
+
+Quat RotateTowards(const Quat& from, const Quat& to, float cosHalfMax, float sinHalfMax) {
+  return TurnTowards(from, to, cosHalfMax, sinHalfMax);
 }
 
 void RunningCrowd::Arrays::Resize(size_t n) {
@@ -348,7 +354,8 @@ size_t RunningCrowd::SeparateFourRows(size_t i0, float deltaTime) {
     const __m128 pushedZ = _mm_sub_ps(velZ, _mm_mul_ps(nz, pushSpeed));
     velX = _mm_or_ps(_mm_and_ps(close, pushedX), _mm_andnot_ps(close, velX));
     velZ = _mm_or_ps(_mm_and_ps(close, pushedZ), _mm_andnot_ps(close, velZ));
-    visited += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(pushing)));
+    visited += static_cast<size_t>(
+        ((pushing & 1) + ((pushing >> 1) & 1) + ((pushing >> 2) & 1) + ((pushing >> 3) & 1)));
 
     // Drifted off the look-up with more of the row to go.
     const int more =
@@ -612,8 +619,7 @@ void RunningCrowd::ApplyVelocities(float deltaTime) {
     a.position[k] += delta;
     // A visitor standing on its point has no way to face; it keeps the way it faces.
     if (SqrMagnitude(a.direction[k]) > 0)
-      a.rotation[k] =
-          RotateTowards(a.rotation[k], LookAlong(a.direction[k]), cosHalfMax, sinHalfMax);
+      a.rotation[k] = TurnTowards(a.rotation[k], LookAlong(a.direction[k]), cosHalfMax, sinHalfMax);
     a.moved[k] = std::sqrt(SqrMagnitude(delta));
   }
 }
