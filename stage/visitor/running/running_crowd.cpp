@@ -201,12 +201,14 @@ void RunningCrowd::SeparateGrid(float deltaTime) {
   BuildPairRows();
   const size_t n = _arrays.Size();
   uint64_t visited = 0;
-  size_t i = 0;
 #if defined(__SSE2__)
-  if (_grid.hasRows)
-    for (; i + 4 < n; i += 4) visited += SeparateFourRows(i, deltaTime);
+  if (_grid.hasRows) {
+    visited = SeparateRowsInLanes(deltaTime);
+    _pairsVisited = visited;
+    return;
+  }
 #endif
-  for (; i + 1 < n; ++i) visited += SeparateRow(i, deltaTime);
+  for (size_t i = 0; i + 1 < n; ++i) visited += SeparateRow(i, deltaTime);
   _pairsVisited = visited;
 }
 
@@ -265,7 +267,53 @@ size_t RunningCrowd::ContinueRow(size_t i, Vec3 velocity, Vec3 around, const uin
 // ContinueRow after the four, in list order, so the draws are made in the pairwise order.
 //
 // Heights never change in a push (the push is level), so only x and z are pushed.
-size_t RunningCrowd::SeparateFourRows(size_t i0, float deltaTime) {
+// Rows of the same length share the lanes, so that no lane idles while the others finish a
+// longer row; which rows go together changes nothing, since rows do not depend on one another.
+// The rows that left the lanes are finished last, in list order.
+size_t RunningCrowd::SeparateRowsInLanes(float deltaTime) {
+  Grid& g = _grid;
+  const size_t n = _arrays.Size();
+  constexpr uint32_t kLengths = 32;  // longer rows share the last group
+  uint32_t groupStart[kLengths + 2] = {};
+  g.rowOrder.resize(n);
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const uint32_t length =
+        g.bucketOf[i] == kNoBucket ? 0 : std::min(g.rowStart[i + 1] - g.rowStart[i], kLengths);
+    ++groupStart[length + 1];
+  }
+  // Rows with nothing to push are left out.
+  groupStart[1] = 0;
+  for (uint32_t l = 1; l <= kLengths; ++l) groupStart[l + 1] += groupStart[l];
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const uint32_t length =
+        g.bucketOf[i] == kNoBucket ? 0 : std::min(g.rowStart[i + 1] - g.rowStart[i], kLengths);
+    if (length > 0) g.rowOrder[groupStart[length]++] = static_cast<uint32_t>(i);
+  }
+  const size_t rows = groupStart[kLengths];
+  _deferred.clear();
+  size_t visited = 0;
+  for (size_t r = 0; r < rows; r += 4)
+    visited += SeparateFourRows(g.rowOrder.data() + r, std::min<size_t>(4, rows - r), deltaTime);
+  std::sort(_deferred.begin(), _deferred.end(),
+            [](const DeferredRow& x, const DeferredRow& y) { return x.row < y.row; });
+  Arrays& a = _arrays;
+  for (const DeferredRow& d : _deferred) {
+    const size_t i = d.row;
+    if (d.drifted) {
+      const Vec3 around = a.position[i] + d.velocity * deltaTime;
+      GatherCandidates(around, d.at);
+      visited +=
+          ContinueRow(i, d.velocity, around, g.candidates.data(), g.candidateCount, 0, deltaTime);
+    } else {
+      const Vec3 around = a.position[i] + a.velocity[i] * deltaTime;
+      visited += ContinueRow(i, d.velocity, around, g.rowPairs.data() + g.rowStart[i],
+                             g.rowStart[i + 1] - g.rowStart[i], d.at, deltaTime);
+    }
+  }
+  return visited;
+}
+
+size_t RunningCrowd::SeparateFourRows(const uint32_t* rows, size_t lanes, float deltaTime) {
   Arrays& a = _arrays;
   Grid& g = _grid;
   static const uint32_t kNoPair = 0;
@@ -275,9 +323,10 @@ size_t RunningCrowd::SeparateFourRows(size_t i0, float deltaTime) {
   alignas(16) float px[4], py[4], pz[4], vx[4], vy[4], vz[4];
   int32_t longest = 0;
   for (size_t l = 0; l < 4; ++l) {
-    const size_t i = i0 + l;
+    // A missing lane runs the first row again, and keeps nothing of it.
+    const size_t i = rows[l < lanes ? l : 0];
     const uint32_t start = g.rowStart[i];
-    counts[l] = g.bucketOf[i] == kNoBucket ? 0 : static_cast<int32_t>(g.rowStart[i + 1] - start);
+    counts[l] = l < lanes ? static_cast<int32_t>(g.rowStart[i + 1] - start) : 0;
     list[l] = counts[l] > 0 ? g.rowPairs.data() + start : &kNoPair;
     last[l] = counts[l] > 0 ? static_cast<uint32_t>(counts[l] - 1) : 0;
     longest = std::max(longest, counts[l]);
@@ -341,9 +390,9 @@ size_t RunningCrowd::SeparateFourRows(size_t i0, float deltaTime) {
       left |= same;
       pushing &= ~same;
     }
-    const __m128 lanes = _mm_castsi128_ps(_mm_setr_epi32(
+    const __m128 pushMask = _mm_castsi128_ps(_mm_setr_epi32(
         -(pushing & 1), -((pushing >> 1) & 1), -((pushing >> 2) & 1), -((pushing >> 3) & 1)));
-    const __m128 close = _mm_and_ps(_mm_cmplt_ps(sqr, pushDistanceSqr), lanes);
+    const __m128 close = _mm_and_ps(_mm_cmplt_ps(sqr, pushDistanceSqr), pushMask);
     // NormalizedOrZero of d made level: with y zero its square adds nothing.
     const __m128 m = _mm_sqrt_ps(_mm_add_ps(xx, zz));
     const __m128 longEnough = _mm_cmpgt_ps(m, shortest);
@@ -381,24 +430,13 @@ size_t RunningCrowd::SeparateFourRows(size_t i0, float deltaTime) {
   alignas(16) float doneX[4], doneZ[4];
   _mm_store_ps(doneX, velX);
   _mm_store_ps(doneZ, velZ);
-  for (size_t l = 0; l < 4; ++l) {
-    const size_t i = i0 + l;
-    if (counts[l] == 0) continue;
-    if (!(left & (1 << l))) {
+  for (size_t l = 0; l < lanes; ++l) {
+    const size_t i = rows[l];
+    if (!(left & (1 << l)))
       a.velocity[i] = Vec3(doneX[l], vy[l], doneZ[l]);
-      continue;
-    }
-    const Vec3 velocity(vx[l], vy[l], vz[l]);
-    if (drifted[l]) {
-      const Vec3 around = a.position[i] + velocity * deltaTime;
-      GatherCandidates(around, leftAt[l]);
-      visited +=
-          ContinueRow(i, velocity, around, g.candidates.data(), g.candidateCount, 0, deltaTime);
-    } else {
-      const Vec3 around = a.position[i] + a.velocity[i] * deltaTime;
-      visited += ContinueRow(i, velocity, around, list[l], static_cast<size_t>(counts[l]),
-                             leftAt[l], deltaTime);
-    }
+    else
+      _deferred.push_back(
+          {static_cast<uint32_t>(i), leftAt[l], drifted[l], Vec3(vx[l], vy[l], vz[l])});
   }
   return visited;
 }

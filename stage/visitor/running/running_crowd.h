@@ -116,6 +116,7 @@ class RunningCrowd {
     std::vector<uint64_t> pairsByLater;
     std::vector<uint32_t> rowStart;
     std::vector<uint32_t> rowPairs;
+    std::vector<uint32_t> rowOrder;  // the rows with pairs, shortest first
     bool hasRows = false;
     bool dense = false;
     float originX = 0;
@@ -135,8 +136,10 @@ class RunningCrowd {
   // The rest of row i from its c-th candidate on, with the velocity and look-up it has got to.
   size_t ContinueRow(size_t i, engine::Vec3 velocity, engine::Vec3 around, const uint32_t* list,
                      size_t count, size_t c, float deltaTime);
-  // Rows i0 to i0 + 3 at once, when the rows are laid out.
-  size_t SeparateFourRows(size_t i0, float deltaTime);
+  // Every row, four at a time, when the rows are laid out.
+  size_t SeparateRowsInLanes(float deltaTime);
+  // The first `lanes` (at most four) of `rows` at once; rows it cannot finish go to _deferred.
+  size_t SeparateFourRows(const uint32_t* rows, size_t lanes, float deltaTime);
   void GatherCandidates(const engine::Vec3& around, size_t after);
 
   Arrays _arrays;
@@ -144,6 +147,15 @@ class RunningCrowd {
   Separation _separation = Separation::Grid;
   Grid _grid;
   std::vector<GridEntry> _gridScratch;
+  // A row that left the lanes: on a tie (to go on from candidate `at` of its row) or drifted
+  // off its look-up after pushing by neighbour `at` (to look up again there).
+  struct DeferredRow {
+    uint32_t row;
+    uint32_t at;
+    bool drifted;
+    engine::Vec3 velocity;
+  };
+  std::vector<DeferredRow> _deferred;
   uint64_t _pairsVisited = 0;
 };
 
