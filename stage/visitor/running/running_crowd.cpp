@@ -104,6 +104,106 @@ inline Quat TurnTowards(const Quat& from, const Quat& to, float cosHalfMax, floa
   return glm::normalize(from * keep + target * take);
 }
 
+// A visitor standing on its point has no way to face; it keeps the way it faces.
+inline void TurnOne(Quat& rotation, const Vec3& direction, float cosHalfMax, float sinHalfMax) {
+  if (SqrMagnitude(direction) > 0)
+    rotation = TurnTowards(rotation, LookAlong(direction), cosHalfMax, sinHalfMax);
+}
+
+#if defined(__SSE2__)
+// TurnOne for four visitors at once, one per lane: LookAlong's three ways and TurnTowards'
+// two are all worked out and the right one kept, since which one a visitor takes changes
+// from step to step and a wrongly guessed branch costs more than the sums. Each lane does
+// the scalar code's operations in its order (SSE rounds them alike, and min and max are
+// taken with the operands in the order that gives std::min's and std::clamp's answers), so
+// the bits are the same. Returns false, changing nothing, when one of the four looks
+// straight up or down, which the scalar code takes.
+bool TurnFour(Quat* rotation, const Vec3* direction, float cosHalfMax, float sinHalfMax) {
+  const __m128 fx = _mm_setr_ps(direction[0].x, direction[1].x, direction[2].x, direction[3].x);
+  const __m128 fy = _mm_setr_ps(direction[0].y, direction[1].y, direction[2].y, direction[3].y);
+  const __m128 fz = _mm_setr_ps(direction[0].z, direction[1].z, direction[2].z, direction[3].z);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 signBit = _mm_set1_ps(-0.0f);
+  const __m128 xx = _mm_mul_ps(fx, fx);
+  const __m128 zz = _mm_mul_ps(fz, fz);
+  const __m128 moving = _mm_cmpgt_ps(_mm_add_ps(_mm_add_ps(xx, _mm_mul_ps(fy, fy)), zz), zero);
+  const __m128 flat = _mm_add_ps(xx, zz);
+  if (_mm_movemask_ps(_mm_and_ps(moving, _mm_cmplt_ps(flat, _mm_set1_ps(1e-10f))))) return false;
+  const auto select = [](__m128 mask, __m128 yes, __m128 no) {
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+  };
+  const auto copySign = [&](__m128 magnitude, __m128 sign) {
+    return _mm_or_ps(_mm_andnot_ps(signBit, magnitude), _mm_and_ps(signBit, sign));
+  };
+
+  // LookAlong, level and not facing back: the half-way turn.
+  const __m128 w = _mm_add_ps(one, fz);
+  const __m128 inv = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(w, w), xx)));
+  // Yaw from half-angle cosines, then pitch.
+  const __m128 h = _mm_sqrt_ps(flat);
+  const __m128 cosYaw = _mm_max_ps(_mm_set1_ps(-1.0f), _mm_min_ps(one, _mm_div_ps(fz, h)));
+  const __m128 cy = _mm_sqrt_ps(_mm_mul_ps(_mm_add_ps(one, cosYaw), half));
+  const __m128 sy = copySign(_mm_sqrt_ps(_mm_mul_ps(_mm_sub_ps(one, cosYaw), half)), fx);
+  const __m128 cosPitch = _mm_min_ps(one, h);
+  const __m128 cx = _mm_sqrt_ps(_mm_mul_ps(_mm_add_ps(one, cosPitch), half));
+  const __m128 sx =
+      copySign(_mm_sqrt_ps(_mm_mul_ps(_mm_sub_ps(one, cosPitch), half)), _mm_xor_ps(fy, signBit));
+  const __m128 level = _mm_cmpeq_ps(fy, zero);
+  const __m128 halfWay = _mm_and_ps(level, _mm_cmpgt_ps(fz, _mm_set1_ps(-0.99f)));
+  // The look rotation, (w, x, y, z).
+  const __m128 tw = select(halfWay, _mm_mul_ps(w, inv), select(level, cy, _mm_mul_ps(cy, cx)));
+  const __m128 tx = select(level, zero, _mm_mul_ps(cy, sx));
+  const __m128 ty = select(halfWay, _mm_mul_ps(fx, inv), select(level, sy, _mm_mul_ps(cx, sy)));
+  const __m128 tz = select(level, zero, _mm_mul_ps(_mm_xor_ps(sy, signBit), sx));
+
+  // TurnTowards. Quaternions are stored x, y, z, w.
+  __m128 qx = _mm_loadu_ps(&rotation[0].x);
+  __m128 qy = _mm_loadu_ps(&rotation[1].x);
+  __m128 qz = _mm_loadu_ps(&rotation[2].x);
+  __m128 qw = _mm_loadu_ps(&rotation[3].x);
+  _MM_TRANSPOSE4_PS(qx, qy, qz, qw);
+  const __m128 rawDot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(qw, tw), _mm_mul_ps(qx, tx)),
+                                   _mm_add_ps(_mm_mul_ps(qy, ty), _mm_mul_ps(qz, tz)));
+  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(rawDot, zero), signBit);
+  const __m128 dot = _mm_min_ps(one, _mm_xor_ps(rawDot, flip));
+  const __m128 snap = _mm_or_ps(_mm_cmpgt_ps(dot, _mm_set1_ps(1.0f - 1e-6f)),
+                                _mm_cmpge_ps(dot, _mm_set1_ps(cosHalfMax)));
+  const __m128 cosH = _mm_set1_ps(cosHalfMax);
+  const __m128 sinH = _mm_set1_ps(sinHalfMax);
+  const __m128 sinTheta = _mm_sqrt_ps(_mm_sub_ps(one, _mm_mul_ps(dot, dot)));
+  const __m128 keep =
+      _mm_div_ps(_mm_sub_ps(_mm_mul_ps(sinTheta, cosH), _mm_mul_ps(dot, sinH)), sinTheta);
+  const __m128 take = _mm_div_ps(sinH, sinTheta);
+  const __m128 rw = _mm_add_ps(_mm_mul_ps(qw, keep), _mm_mul_ps(_mm_xor_ps(tw, flip), take));
+  const __m128 rx = _mm_add_ps(_mm_mul_ps(qx, keep), _mm_mul_ps(_mm_xor_ps(tx, flip), take));
+  const __m128 ry = _mm_add_ps(_mm_mul_ps(qy, keep), _mm_mul_ps(_mm_xor_ps(ty, flip), take));
+  const __m128 rz = _mm_add_ps(_mm_mul_ps(qz, keep), _mm_mul_ps(_mm_xor_ps(tz, flip), take));
+  // glm::normalize, with its identity for a quaternion of no length.
+  const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(rw, rw), _mm_mul_ps(rx, rx)),
+                                               _mm_add_ps(_mm_mul_ps(ry, ry), _mm_mul_ps(rz, rz))));
+  const __m128 none = _mm_cmple_ps(length, zero);
+  const __m128 oneOver = _mm_div_ps(one, length);
+  const __m128 nw = select(none, one, _mm_mul_ps(rw, oneOver));
+  const __m128 nx = select(none, zero, _mm_mul_ps(rx, oneOver));
+  const __m128 ny = select(none, zero, _mm_mul_ps(ry, oneOver));
+  const __m128 nz = select(none, zero, _mm_mul_ps(rz, oneOver));
+
+  // Snapped: the look rotation itself; not moving: as it was.
+  __m128 ox = select(moving, select(snap, tx, nx), qx);
+  __m128 oy = select(moving, select(snap, ty, ny), qy);
+  __m128 oz = select(moving, select(snap, tz, nz), qz);
+  __m128 ow = select(moving, select(snap, tw, nw), qw);
+  _MM_TRANSPOSE4_PS(ox, oy, oz, ow);
+  _mm_storeu_ps(&rotation[0].x, ox);
+  _mm_storeu_ps(&rotation[1].x, oy);
+  _mm_storeu_ps(&rotation[2].x, oz);
+  _mm_storeu_ps(&rotation[3].x, ow);
+  return true;
+}
+#endif
+
 }  // namespace
 
 Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
@@ -655,11 +755,16 @@ void RunningCrowd::ApplyVelocities(float deltaTime) {
   for (size_t k = 0; k < n; ++k) {
     const Vec3 delta = a.velocity[k] * deltaTime;
     a.position[k] += delta;
-    // A visitor standing on its point has no way to face; it keeps the way it faces.
-    if (SqrMagnitude(a.direction[k]) > 0)
-      a.rotation[k] = TurnTowards(a.rotation[k], LookAlong(a.direction[k]), cosHalfMax, sinHalfMax);
     a.moved[k] = std::sqrt(SqrMagnitude(delta));
   }
+  size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 4 <= n; k += 4)
+    if (!TurnFour(a.rotation.data() + k, a.direction.data() + k, cosHalfMax, sinHalfMax))
+      for (size_t m = k; m < k + 4; ++m)
+        TurnOne(a.rotation[m], a.direction[m], cosHalfMax, sinHalfMax);
+#endif
+  for (; k < n; ++k) TurnOne(a.rotation[k], a.direction[k], cosHalfMax, sinHalfMax);
 }
 
 void RunningCrowd::CheckArrivals() {
