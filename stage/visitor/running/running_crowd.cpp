@@ -354,19 +354,6 @@ size_t RunningCrowd::ContinueRow(size_t i, Vec3 velocity, Vec3 around, const uin
 }
 
 #if defined(__SSE2__)
-// Four rows side by side, one in each lane of SSE registers. SSE rounds every operation as
-// the plain floats of PushApart do, and each lane does PushApart's operations in PushApart's
-// order, so the bits are the same. The gain is not only the width: a row is one long chain
-// (each push needs the velocity the last one left), and four chains at once keep the
-// processor busy while a square root or a division of one is under way. Whether a neighbour
-// is close is a coin toss, so every push is worked out and then kept or not, rather than
-// branched on.
-//
-// A row that meets what the lanes do not do (a pair on the same spot, which draws from the
-// tie-breaker, or drifting off its look-up) leaves the lanes there, and is finished by
-// ContinueRow after the four, in list order, so the draws are made in the pairwise order.
-//
-// Heights never change in a push (the push is level), so only x and z are pushed.
 // Rows of the same length share the lanes, so that no lane idles while the others finish a
 // longer row; which rows go together changes nothing, since rows do not depend on one another.
 // The rows that left the lanes are finished last, in list order.
@@ -413,6 +400,19 @@ size_t RunningCrowd::SeparateRowsInLanes(float deltaTime) {
   return visited;
 }
 
+// Four rows side by side, one in each lane of SSE registers. SSE rounds every operation as
+// the plain floats of PushApart do, and each lane does PushApart's operations in PushApart's
+// order, so the bits are the same. The gain is not only the width: a row is one long chain
+// (each push needs the velocity the last one left), and four chains at once keep the
+// processor busy while a square root or a division of one is under way. Whether a neighbour
+// is close is a coin toss, so every push is worked out and then kept or not, rather than
+// branched on.
+//
+// A row that meets what the lanes do not do (a pair on the same spot, which draws from the
+// tie-breaker, or drifting off its look-up) leaves the lanes there, and is finished by
+// ContinueRow after all the rows, in list order, so the draws are made in the pairwise order.
+//
+// Heights never change in a push (the push is level), so only x and z are pushed.
 size_t RunningCrowd::SeparateFourRows(const uint32_t* rows, size_t lanes, float deltaTime) {
   Arrays& a = _arrays;
   Grid& g = _grid;
