@@ -32,7 +32,10 @@ Engine::Engine(EngineConfig config) : _headless(config.headless) {
 }
 
 Engine::~Engine() {
-  // Tear scenes down with their lifecycle calls, newest first, while services still exist.
+  // Tear scenes down with their lifecycle calls, newest first, while services still exist:
+  // every object of every scene is disabled before the first is destroyed, so nothing's
+  // OnDisable reaches an object that is already gone.
+  for (auto it = _scenes.rbegin(); it != _scenes.rend(); ++it) DisableForTearDown(**it);
   for (auto it = _scenes.rbegin(); it != _scenes.rend(); ++it) {
     Scene& s = **it;
     while (!s._roots.empty()) DestroyNow(s._roots.back()->gameObject());
@@ -63,7 +66,9 @@ Scene& Engine::CreateScene(std::string name) {
 void Engine::UnloadScene(Scene& scene) {
   if (scene.IsPersistent() || !scene._loaded) return;
   scene._loaded = false;
-  for (Transform* root : scene._roots) Destroy(root->gameObject());
+  // Marked now, so lookups stop finding the scene's objects; destroyed together when the
+  // destruction is flushed.
+  for (Transform* root : scene._roots) MarkDestroying(root->gameObject());
   _unloadQueue.push_back(&scene);
   if (_activeScene == &scene) {
     _activeScene = _scenes.front().get();
@@ -97,7 +102,12 @@ GameObject& Engine::CreateObject(std::string name, Transform* parent) {
 
 void Engine::Destroy(GameObject& obj) {
   if (obj._destroying) return;
-  // Mark the whole subtree, so lookups stop finding it at once.
+  MarkDestroying(obj);
+  _destroyQueue.push_back(obj.GetHandle());
+}
+
+void Engine::MarkDestroying(GameObject& obj) {
+  // The whole subtree, so lookups stop finding it at once.
   std::vector<Transform*> stack{&obj.transform()};
   while (!stack.empty()) {
     Transform* t = stack.back();
@@ -106,7 +116,23 @@ void Engine::Destroy(GameObject& obj) {
     for (auto& c : t->gameObject()._components) c->_destroying = true;
     for (Transform* child : t->Children()) stack.push_back(child);
   }
-  _destroyQueue.push_back(obj.GetHandle());
+}
+
+void Engine::DisableForTearDown(Scene& scene) {
+  // Newest roots first, as they are destroyed; a callback may add or remove roots.
+  for (size_t i = scene._roots.size(); i-- > 0;) {
+    if (i >= scene._roots.size()) continue;
+    GameObject& root = scene._roots[i]->gameObject();
+    if (!root.ActiveInHierarchy()) continue;
+    root.PropagateActive(false);
+    // Already disabled: the destruction that follows does not disable it again.
+    root._activeSelf = false;
+  }
+}
+
+void Engine::TearDown(Scene& scene) {
+  DisableForTearDown(scene);
+  while (!scene._roots.empty()) DestroyNow(scene._roots.back()->gameObject());
 }
 
 void Engine::Destroy(Component& c) {
@@ -182,7 +208,7 @@ void Engine::FlushDestroyed() {
     std::vector<Scene*> scenes = std::move(_unloadQueue);
     _unloadQueue.clear();
     for (Scene* s : scenes) {
-      while (!s->_roots.empty()) DestroyNow(s->_roots.back()->gameObject());
+      TearDown(*s);
       std::erase_if(_scenes, [s](const std::unique_ptr<Scene>& p) { return p.get() == s; });
     }
   }

@@ -139,6 +139,9 @@ class Engine {
   void RunSystems(Phase phase);
   void FixedStep();
   void FlushDestroyed();
+  void MarkDestroying(GameObject& obj);
+  void TearDown(Scene& scene);
+  void DisableForTearDown(Scene& scene);
   void DestroyNow(GameObject& obj);
   void DestroyComponentNow(Component& c);
 

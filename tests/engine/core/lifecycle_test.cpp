@@ -274,6 +274,59 @@ TEST(Scenes, AdditiveSceneUnloadsItsObjectsOnly) {
   EXPECT_NE(e.PersistentScene().Find("Saved"), nullptr);
 }
 
+// A house's controller whose OnDisable still talks to a screen built after it, as a house
+// phase hides the interface when the hunt ends.
+class TalksToScreenOnDisable : public Component {
+ public:
+  TalksToScreenOnDisable(Journal& j, Probe& screen) : _j(j), _screen(screen) {}
+  void OnDisable() override {
+    // Reads the screen: a screen already destroyed would be a use after free (the sanitiser
+    // build catches it); alive, it is at least disabled or still whole.
+    _j.lines.push_back(std::string("controller:OnDisable sees screen ") +
+                       (_screen.IsDestroying() ? "marked" : "whole"));
+  }
+  void OnDestroy() override { _j.lines.push_back("controller:OnDestroy"); }
+
+ private:
+  Journal& _j;
+  Probe& _screen;
+};
+
+TEST(Scenes, EveryObjectIsDisabledBeforeAnyIsDestroyed) {
+  for (const bool unload : {false, true}) {
+    SCOPED_TRACE(unload ? "scene unloaded" : "engine torn down");
+    Journal j;
+    {
+      Engine e;
+      Scene& house = e.CreateScene("House");
+      e.SetActiveScene(house);
+      GameObject& root = e.CreateObject("HouseRoot");
+      GameObject& screenObj = e.CreateObject("StageUI");  // newer: destroyed first
+      Probe& screen = screenObj.AddComponent<Probe>(j, "screen");
+      root.AddComponent<TalksToScreenOnDisable>(j, screen);
+      j.lines.clear();
+      if (unload) {
+        e.UnloadScene(house);
+        e.Frame();
+      }
+    }
+    const auto at = [&](const std::string& l) {
+      return std::find(j.lines.begin(), j.lines.end(), l) - j.lines.begin();
+    };
+    ASSERT_EQ(j.Count("screen:OnDestroy"), 1);
+    ASSERT_EQ(j.Count("controller:OnDestroy"), 1);
+    EXPECT_EQ(j.Count("screen:OnDisable"), 1);
+    EXPECT_EQ(j.Count("controller:OnDisable sees screen marked") +
+                  j.Count("controller:OnDisable sees screen whole"),
+              1);
+    for (const std::string& l : j.lines) {
+      if (l.find("OnDisable") == std::string::npos) continue;
+      EXPECT_LT(at(l), at("screen:OnDestroy")) << l;
+      EXPECT_LT(at(l), at("controller:OnDestroy")) << l;
+    }
+  }
+}
+
 TEST(Scenes, ReparentingAcrossScenesMovesTheSubtree) {
   Engine e;
   Scene& house = e.CreateScene("House");
