@@ -30,11 +30,14 @@ inline constexpr const char* kUsage =
     "  --remote-config URL\n"
     "                    fetch the remote configuration from URL (http:// or https://);\n"
     "                    default $DUSK_REMOTE_CONFIG_URL, or none: cached or bundled values\n"
+    "  --stats           at the end, print on standard error the game and wall seconds,\n"
+    "                    how many times real time that is and the peak memory, as JSON\n"
     "  --help            this text\n";
 
 struct Options {
   bool help = false;
   bool headless = false;
+  bool stats = false;
   int64_t frames = -1;           // -1: until closed
   std::optional<bool> autoplay;  // unset: the built-in player plays headless runs only
   int houses = 0;                // 0: no count of houses, the frames decide
