@@ -28,6 +28,7 @@
 #include "engine/resources/template.h"
 #include "engine/store/store_database.h"
 #include "engine/ui/ui_components.h"
+#include "engine/ui/ui_system.h"
 #include "flow/autoplay/built_in_player.h"
 #include "flow/autoplay/house_run_recorder.h"
 #include "flow/autoplay/house_view.h"
@@ -202,6 +203,7 @@ int main(int argc, char** argv) {
                  .width = options.width,
                  .height = options.height});
     quiet.SetRenderEveryFrame(false);
+    engine::ui::UiSystem::Of(game).SetDrawListWanted(false);
   }
   engine::input::Input& input = game.Service<engine::input::Input>();
   input.SetScreenSize(options.width, options.height);
