@@ -15,11 +15,13 @@
 #include "app/dusk/house_screenshot.h"
 #include "app/dusk/options.h"
 #include "app/dusk/replay_session.h"
+#include "app/dusk/run_stats.h"
 #include "data/auto_saver.h"
 #include "data/database_center.h"
 #include "engine/core/engine.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/process_stats.h"
 #include "engine/input/input.h"
 #include "engine/render/components.h"
 #include "engine/render/renderer.h"
@@ -27,11 +29,13 @@
 #include "engine/resources/template.h"
 #include "engine/store/store_database.h"
 #include "engine/ui/ui_components.h"
+#include "engine/ui/ui_system.h"
 #include "flow/autoplay/built_in_player.h"
 #include "flow/autoplay/house_run_recorder.h"
 #include "flow/autoplay/house_view.h"
 #include "flow/flow_components.h"
 #include "flow/game_root.h"
+#include "flow/launch/first_house_frame_timer.h"
 #include "stage/stage_components.h"
 
 namespace {
@@ -91,6 +95,7 @@ bool LoadExtraScene(engine::Engine& game, const std::string& path, std::string& 
 int main(int argc, char** argv) {
   // A headless run's own clock is virtual; its speed is measured against this one.
   const auto wallStart = std::chrono::steady_clock::now();
+  const double mainEntered = engine::SecondsSinceProcessStart();
   dusk::app::Options options;
   std::string error;
   if (!dusk::app::ParseOptions(argc, argv, options, error)) {
@@ -225,6 +230,7 @@ int main(int argc, char** argv) {
                  .width = options.width,
                  .height = options.height});
     quiet.SetRenderEveryFrame(false);
+    engine::ui::UiSystem::Of(game).SetDrawListWanted(false);
   }
   engine::input::Input& input = game.Service<engine::input::Input>();
   input.SetScreenSize(options.width, options.height);
@@ -236,6 +242,13 @@ int main(int argc, char** argv) {
     input.SetScreenArea(area.x, area.y, area.width, area.height);
   };
   followScreenArea();
+  // How long a player waits for the first house, from tapping the icon.
+  std::unique_ptr<dusk::FirstHouseFrameTimer> launchTimer;
+  if (renderer && !shooting && gameRoot.SceneLoader() && gameRoot.StageData())
+    launchTimer = std::make_unique<dusk::FirstHouseFrameTimer>(
+        *renderer, gameRoot.SceneLoader()->OnHouseLoaded(),
+        [&gameRoot] { return gameRoot.StageData()->GetCurrentStage().house; }, mainEntered,
+        engine::SecondsSinceProcessStart);
 
   // A picture of a house runs until its moment comes, however many frames that takes.
   int64_t frames =
@@ -251,6 +264,7 @@ int main(int argc, char** argv) {
       break;
     }
     followScreenArea();
+    if (launchTimer) launchTimer->AfterFrame();
     PaceFrame(game, frameStart);
     if (countedRun && houseLines->HousesEnded() >= options.houses) break;
     if (tape.ShouldStop()) break;
@@ -320,6 +334,14 @@ int main(int argc, char** argv) {
         wall > 0 ? std::round(game.Time().time / wall) : 0.0));
   }
   houseLines.reset();
+  if (options.stats)
+    std::cerr << dusk::app::RunStats{.simSeconds = game.Time().time,
+                                     .wallSeconds = engine::SecondsSinceProcessStart(),
+                                     .frames = game.Time().frameCount,
+                                     .physicsSteps = game.Time().fixedStepCount,
+                                     .peakResidentBytes = engine::PeakResidentBytes()}
+                     .ToJson()
+              << std::endl;
   if (exitCode != 0) return exitCode;
   // The house lines are the whole of what a counted run prints.
   if (options.houses > 0) return 0;

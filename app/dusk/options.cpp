@@ -39,6 +39,8 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.help = true;
     } else if (arg == "--headless") {
       out.headless = true;
+    } else if (arg == "--stats") {
+      out.stats = true;
     } else if (arg == "--autoplay" || arg == "--no-autoplay") {
       out.autoplay = arg == "--autoplay";
     } else if (arg == "--houses") {

@@ -35,11 +35,14 @@ inline constexpr const char* kUsage =
     "                    check that it gives the same house lines and saved progress; the\n"
     "                    seed, houses, frames and screen come from the recording. Exit 0:\n"
     "                    reproduced, 1: diverged, 2: the replay could not start\n"
+    "  --stats           at the end, print on standard error the game and wall seconds,\n"
+    "                    how many times real time that is and the peak memory, as JSON\n"
     "  --help            this text\n";
 
 struct Options {
   bool help = false;
   bool headless = false;
+  bool stats = false;
   int64_t frames = -1;           // -1: until closed
   std::optional<bool> autoplay;  // unset: the built-in player plays headless runs only
   int houses = 0;                // 0: no count of houses, the frames decide

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
@@ -207,6 +209,19 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
 // ---------------------------------------------------------------- Component
 
+namespace detail {
+
+uint32_t ExactTypeIndex(const std::type_info& type) {
+  static std::mutex mutex;
+  static std::unordered_map<const std::type_info*, uint32_t> indices;
+  std::lock_guard<std::mutex> lock(mutex);
+  // From 1: 0 is "not attached yet".
+  auto [it, added] = indices.try_emplace(&type, static_cast<uint32_t>(indices.size() + 1));
+  return it->second;
+}
+
+}  // namespace detail
+
 Transform& Component::transform() const { return _owner->transform(); }
 
 bool Component::IsActiveAndEnabled() const {
@@ -331,6 +346,7 @@ Component& GameObject::AttachComponent(std::unique_ptr<Component> c, uint8_t ste
                                        std::string typeName) {
   Component& ref = *c;
   ref._owner = this;
+  ref._typeIndex = detail::ExactTypeIndex(typeid(ref));
   ref._stepMask = stepMask;
   if (!typeName.empty()) ref._typeName = std::move(typeName);
   _components.push_back(std::move(c));

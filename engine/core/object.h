@@ -5,10 +5,13 @@
 // Start before their first step, Update per frame, FixedUpdate per physics step, LateUpdate
 // after all updates, OnDisable and OnDestroy. Destruction is deferred to the end of the step.
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/handle.h"
@@ -104,6 +107,42 @@ enum StepMask : uint8_t {
   kStepLateUpdate = 4,
 };
 
+namespace detail {
+
+// Dense numbers for the exact types of attached components, so a cast can be looked up in a
+// table instead of walking the type hierarchy (and comparing type names) every time: scene
+// searches ask the same few questions of the same few hundred types thousands of times a
+// second.
+uint32_t ExactTypeIndex(const std::type_info& type);
+
+// A cast from a component of exact type D to T always moves the pointer by the same amount
+// (the layout of a complete object is fixed), or always fails; one table per T holds that
+// answer by the exact type's index. Per thread, so engines on separate threads never share
+// a table being filled.
+inline constexpr std::ptrdiff_t kNoCast = std::numeric_limits<std::ptrdiff_t>::min();
+inline constexpr std::ptrdiff_t kUnknownCast = kNoCast + 1;
+
+template <class T, class C>
+T* CachedCast(C* c, uint32_t typeIndex) {
+  if constexpr (std::is_base_of_v<T, C>) {
+    return static_cast<T*>(c);
+  } else {
+    thread_local std::vector<std::ptrdiff_t> offsets;
+    if (typeIndex == 0) return dynamic_cast<T*>(c);
+    if (typeIndex >= offsets.size()) offsets.resize(typeIndex + 1, kUnknownCast);
+    std::ptrdiff_t& offset = offsets[typeIndex];
+    if (offset == kUnknownCast) {
+      T* t = dynamic_cast<T*>(c);
+      offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : kNoCast;
+      return t;
+    }
+    if (offset == kNoCast) return nullptr;
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+  }
+}
+
+}  // namespace detail
+
 class Component {
  public:
   Component() = default;
@@ -113,6 +152,8 @@ class Component {
 
   GameObject& gameObject() const { return *_owner; }
   Transform& transform() const;
+  // False between construction and being added to an object.
+  bool IsAttached() const { return _owner != nullptr; }
 
   bool Enabled() const { return _enabled; }
   void SetEnabled(bool enabled);
@@ -124,7 +165,17 @@ class Component {
   Handle<Component> GetHandle() { return Handle<Component>(this, _token); }
   template <class T>
   Handle<T> HandleAs() {
-    return Handle<T>(dynamic_cast<T*>(this), _token);
+    return Handle<T>(As<T>(), _token);
+  }
+  // This component as a T (a derived type or an interface it implements), or null. The same
+  // answer as dynamic_cast, remembered per exact type once the component is attached.
+  template <class T>
+  T* As() {
+    return detail::CachedCast<T>(this, _typeIndex);
+  }
+  template <class T>
+  const T* As() const {
+    return detail::CachedCast<const T>(this, _typeIndex);
   }
 
   // Runs once when this component goes, whether alone or with its object, after its
@@ -163,6 +214,7 @@ class Component {
   bool _callbacksOn = false;  // between OnEnable and OnDisable
   bool _destroying = false;
   uint8_t _stepMask = kStepNone;
+  uint32_t _typeIndex = 0;  // 0 until attached: casts fall back to dynamic_cast
   int _stepSlot[3] = {-1, -1, -1};
   int _startSlot = -1;
 };
@@ -223,14 +275,14 @@ class GameObject {
   T* GetComponent() const {
     for (const auto& c : _components)
       if (!c->_destroying)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = c->template As<T>()) return t;
     return nullptr;
   }
   template <class T>
   void GetComponents(std::vector<T*>& out) const {
     for (const auto& c : _components)
       if (!c->_destroying)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = c->template As<T>()) out.push_back(t);
   }
   template <class T>
   std::vector<T*> GetComponents() const {
@@ -242,17 +294,12 @@ class GameObject {
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
     if (!includeInactive && !ActiveInHierarchy()) return nullptr;
-    if (T* t = GetComponent<T>()) return t;
-    for (Transform* child : _transform.Children())
-      if (T* t = child->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
-    return nullptr;
+    return FindInChildren<T>(includeInactive);
   }
   template <class T>
   void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
     if (!includeInactive && !ActiveInHierarchy()) return;
-    GetComponents(out);
-    for (Transform* child : _transform.Children())
-      child->gameObject().GetComponentsInChildren(out, includeInactive);
+    CollectInChildren(out, includeInactive);
   }
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
@@ -280,6 +327,26 @@ class GameObject {
   friend class Engine;
   friend class Component;
 
+  // Below an object known to be active (or when inactive ones count), a child is active in
+  // the hierarchy exactly when it is active itself: no walk up to the root per object.
+  template <class T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    GetComponents(out);
+    for (Transform* child : _transform.Children()) {
+      const GameObject& obj = child->gameObject();
+      if (includeInactive || obj._activeSelf) obj.CollectInChildren(out, includeInactive);
+    }
+  }
+  template <class T>
+  T* FindInChildren(bool includeInactive) const {
+    if (T* t = GetComponent<T>()) return t;
+    for (Transform* child : _transform.Children()) {
+      const GameObject& obj = child->gameObject();
+      if (includeInactive || obj._activeSelf)
+        if (T* t = obj.FindInChildren<T>(includeInactive)) return t;
+    }
+    return nullptr;
+  }
   void PropagateActive(bool nowActive);
   void EnableComponent(Component& c);
   void DisableComponent(Component& c);

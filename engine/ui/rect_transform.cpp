@@ -30,11 +30,11 @@ void BumpUiComponentsVersion() { ++g_componentsVersion; }
 }  // namespace detail
 
 RectTransform* FindRectTransform(const GameObject& obj) {
-  // RectTransform is final, so comparing the exact type is enough and far cheaper than a
-  // dynamic cast on every component of every element every frame.
+  // Every component of every element every frame: the remembered cast is a table lookup,
+  // where comparing type_infos compares their names.
   for (const auto& c : obj.Components())
-    if (typeid(*c) == typeid(RectTransform) && !c->IsDestroying())
-      return static_cast<RectTransform*>(c.get());
+    if (!c->IsDestroying())
+      if (RectTransform* rt = c->As<RectTransform>()) return rt;
   return nullptr;
 }
 

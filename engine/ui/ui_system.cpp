@@ -71,7 +71,11 @@ UiSystem::UiSystem(Engine& engine) : _engine(engine) {
   _lateSystem = engine.AddSystem(
       Phase::LateUpdate,
       [this] {
-        if (!_canvases.empty() || _drawList.Size() > 0) BuildDrawList();
+        if (!_drawListWanted) {
+          if (!_canvases.empty()) Resolve();
+        } else if (!_canvases.empty() || _drawList.Size() > 0) {
+          BuildDrawList();
+        }
       },
       900);
 }

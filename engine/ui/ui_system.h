@@ -78,6 +78,10 @@ class UiSystem final : public EngineService {
   // Resolves and collects what to draw (the engine does this every frame), and hands the
   // renderer its copy (render::Renderer::Interface).
   void BuildDrawList();
+  // Off for a run that never draws (headless play): the late pass still lays everything out
+  // where the game and its pointers find it, but collects nothing to draw. On by default.
+  void SetDrawListWanted(bool wanted) { _drawListWanted = wanted; }
+  bool DrawListWanted() const { return _drawListWanted; }
   const UiDrawList& DrawList() const { return _drawList; }
 
  private:
@@ -146,6 +150,7 @@ class UiSystem final : public EngineService {
   int64_t _resolvedFrame = -1;
   // Handlers may build, move or remove elements; hits after them must see the change.
   bool _dirty = true;
+  bool _drawListWanted = true;
 
   std::vector<Gesture> _gestures;
   rx::Subject<input::PointerEvent> _unhandled;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/scene.h"
 #include "engine/core/log.h"
 
 namespace dusk {
@@ -50,34 +51,68 @@ bool ExitTrigger::Contains(const engine::Vec3& worldPoint) const {
          std::fabs(local.z) <= _halfExtents.z;
 }
 
+namespace {
+
+// Where an object stands in its scene's depth-first order: its root's place, then each
+// sibling index down to it.
+void TreePath(const engine::Transform& t, std::vector<int>& path) {
+  path.clear();
+  for (const engine::Transform* at = &t; at; at = at->Parent()) path.push_back(at->GetSiblingIndex());
+  std::reverse(path.begin(), path.end());
+}
+
+}  // namespace
+
 // Until physics gives trigger volumes: a box test against the position of every active
-// visitor of the scene, reporting an object on the step it comes inside.
+// visitor of the scene, reporting an object on the step it comes inside. The visitors are
+// the live enemies, a few dozen, rather than a search of every object of the house.
 void ExitTrigger::DetectEntries() {
-  _candidates.clear();
-  gameObject().GetScene().FindObjectsOfType(_candidates, /*includeInactive=*/false);
+  const engine::Scene& scene = gameObject().GetScene();
+  // One inverse for the step, not one per visitor.
+  const engine::Mat4 toLocal = transform().WorldToLocal();
+  auto inside = [&](const engine::Vec3& world) {
+    const engine::Vec3 local = engine::Vec3(toLocal * engine::Vec4(world, 1)) - _center;
+    return std::fabs(local.x) <= _halfExtents.x && std::fabs(local.y) <= _halfExtents.y &&
+           std::fabs(local.z) <= _halfExtents.z;
+  };
   _insideNow.clear();
-  for (IEnemy* enemy : _candidates) {
-    auto* component = dynamic_cast<engine::Component*>(enemy);
-    if (!component) continue;
+  for (IEnemy* enemy : IEnemy::Live()) {
+    engine::Component* component = enemy->AsComponent();
+    if (!component || component->IsDestroying()) continue;
     engine::GameObject& obj = component->gameObject();
-    if (obj.IsDestroying() || !obj.CompareTag(kVisitorTag)) continue;
-    if (!Contains(obj.transform().Position())) continue;
+    if (&obj.GetScene() != &scene || obj.IsDestroying() || !obj.CompareTag(kVisitorTag)) continue;
+    if (!inside(obj.transform().Position()) || !obj.ActiveInHierarchy()) continue;
     engine::Handle<engine::GameObject> h = obj.GetHandle();
     if (std::find(_insideNow.begin(), _insideNow.end(), h) == _insideNow.end())
       _insideNow.push_back(std::move(h));
   }
-  std::vector<engine::Handle<engine::GameObject>> entered;
+  _entered.clear();
   for (const engine::Handle<engine::GameObject>& h : _insideNow) {
     // Only live handles: a new object may take the address of one destroyed since the last
     // step.
     const bool wasInside = std::any_of(_inside.begin(), _inside.end(),
                                        [&](const auto& in) { return in.IsAlive() && in == h; });
-    if (!wasInside) entered.push_back(h);
+    if (!wasInside) _entered.push_back(h);
   }
   _inside.swap(_insideNow);
+  if (_entered.empty()) return;
+  // Visitors that come in on the same step are let out in the order of the house's objects,
+  // whatever order they were made in, so a run replays the same whichever way memory went.
+  if (_entered.size() > 1) {
+    std::vector<std::pair<std::vector<int>, engine::Handle<engine::GameObject>>> ordered;
+    for (const auto& h : _entered) {
+      ordered.emplace_back(std::vector<int>(), h);
+      TreePath(h.Get()->transform(), ordered.back().first);
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < ordered.size(); ++i) _entered[i] = ordered[i].second;
+  }
   // Listeners may destroy or move anything, this exit included: each entry is checked again
   // before it is reported.
   engine::Handle<engine::Component> self = GetHandle();
+  const std::vector<engine::Handle<engine::GameObject>> entered = std::move(_entered);
+  _entered.clear();
   for (const engine::Handle<engine::GameObject>& h : entered) {
     if (!self) return;
     engine::GameObject* obj = h.Get();

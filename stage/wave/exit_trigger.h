@@ -54,7 +54,7 @@ class ExitTrigger final : public engine::Component {
   int _system = 0;
   std::vector<engine::Handle<engine::GameObject>> _inside;
   std::vector<engine::Handle<engine::GameObject>> _insideNow;
-  std::vector<IEnemy*> _candidates;
+  std::vector<engine::Handle<engine::GameObject>> _entered;
 };
 
 }  // namespace dusk

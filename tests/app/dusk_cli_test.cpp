@@ -17,8 +17,9 @@ struct RunResult {
   std::string out;
 };
 
-RunResult RunGame(const std::string& args) {
-  std::string cmd = std::string(DUSK_GAME_PATH) + " " + args + " 2>/dev/null";
+// `redirect` says what becomes of the two streams; by default only standard output is read.
+RunResult RunGame(const std::string& args, const std::string& redirect = " 2>/dev/null") {
+  std::string cmd = std::string(DUSK_GAME_PATH) + " " + args + redirect;
   RunResult r;
   FILE* pipe = popen(cmd.c_str(), "r");
   if (!pipe) return r;
@@ -51,6 +52,27 @@ TEST_F(DuskCli, HeadlessRunStepsTheAskedFramesAndSavesIntoTheDataDir) {
   EXPECT_EQ(summary["seed"], 7);
   EXPECT_EQ(summary["store"], "disk");
   EXPECT_TRUE(fs::exists(_dir / "dusk.db"));
+}
+
+TEST_F(DuskCli, StatsGoToStandardErrorAndLeaveTheSummaryAlone) {
+  RunResult r = RunGame("--headless --frames 120 --stats --data-dir " + _dir.string(),
+                        " 2>&1 >/dev/null");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  const size_t at = r.out.find("{\"stats\":");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const nlohmann::json line =
+      nlohmann::json::parse(r.out.substr(at, r.out.find('\n', at) - at))["stats"];
+  EXPECT_NEAR(line["sim_seconds"].get<double>(), 2.0, 1e-6);
+  EXPECT_EQ(line["frames"], 120);
+  EXPECT_EQ(line["physics_steps"], 100);
+  const double wall = line["wall_seconds"].get<double>();
+  EXPECT_GT(wall, 0);
+  EXPECT_NEAR(line["real_time_ratio"].get<double>(), 2.0 / wall, 0.05 * 2.0 / wall + 0.1);
+  EXPECT_GT(line["peak_rss_mb"].get<double>(), 1.0);
+
+  RunResult plain = RunGame("--headless --frames 120 --stats --data-dir " + _dir.string());
+  ASSERT_EQ(plain.exitCode, 0);
+  EXPECT_EQ(nlohmann::json::parse(plain.out)["frames"], 120);  // standard output unchanged
 }
 
 TEST_F(DuskCli, OptionsAreCheckedBeforeAnythingStarts) {

@@ -21,6 +21,7 @@
 #include "engine/render/components.h"
 #include "engine/render/font.h"
 #include "engine/render/gl/gl_api.h"
+#include "engine/render/mipmaps.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_backend.h"
 #include "engine/render/text_mesh.h"
@@ -508,6 +509,16 @@ class GlBackend final : public RenderBackend {
     return GameArea(_window.DrawableSize(), _config.widestAspect);
   }
 
+  // The levels below level 0 of the bound texture, made on the CPU (see mipmaps.h).
+  static void UploadMipChain(const uint8_t* pixels, int width, int height, int channels,
+                             GLenum internalFormat, GLenum format) {
+    const std::vector<MipLevel> chain = MipChain(pixels, width, height, channels);
+    for (size_t i = 0; i < chain.size(); ++i)
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), static_cast<GLint>(internalFormat),
+                   chain[i].width, chain[i].height, 0, format, GL_UNSIGNED_BYTE,
+                   chain[i].pixels.data());
+  }
+
   GLuint MakeTexture(const Image& img, bool mipmaps) {
     // Images start at their top row; texture coordinates start at the bottom.
     std::vector<uint8_t> flipped(img.rgba.size());
@@ -526,7 +537,7 @@ class GlBackend final : public RenderBackend {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     if (mipmaps) {
-      glGenerateMipmap(GL_TEXTURE_2D);
+      UploadMipChain(flipped.data(), img.width, img.height, 4, GL_RGBA8, GL_RGBA);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     } else {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -565,7 +576,7 @@ class GlBackend final : public RenderBackend {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED,
                  GL_UNSIGNED_BYTE, font.Atlas().data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    UploadMipChain(font.Atlas().data(), Font::kAtlasSize, Font::kAtlasSize, 1, GL_R8, GL_RED);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -315,3 +315,23 @@ TEST(RoutingToTheWorld, StrayEventsAreDroppedAndADoublePressIsReported) {
 }
 
 }  // namespace
+
+TEST_F(Routing, ARunThatDrawsNothingStillLaysOutAndTakesClicks) {
+  // Headless play: no draw list, but every rectangle where a finger would find it.
+  UiSystem& ui = UiSystem::Of(e);
+  ui.SetDrawListWanted(false);
+  RectTransform& rect = *FindRectTransform(button->gameObject());
+  rect.anchoredPosition = {300, 300};  // moved by code, as a tween would
+  e.Frame();
+  EXPECT_TRUE(rect.IsResolved());
+  EXPECT_EQ(rect.ScreenRect().Center(), Vec2(350, 350));
+  EXPECT_EQ(ui.DrawList().Size(), 0u);
+  Finger f(e);
+  f.Down({350, 350});
+  f.Up({350, 350});
+  EXPECT_EQ(clicks, 1);
+  // Wanted again, the next frame collects it.
+  ui.SetDrawListWanted(true);
+  e.Frame();
+  EXPECT_GT(ui.DrawList().Size(), 0u);
+}

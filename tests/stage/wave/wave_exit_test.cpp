@@ -49,6 +49,38 @@ TEST_F(ExitFixture, OnlyVisitorsAreLetOut) {
   EXPECT_FALSE(decoy.HasArrived());
 }
 
+TEST_F(ExitFixture, VisitorsComingInTogetherGoOutInTheOrderOfTheHousesObjects) {
+  // Made in one order, standing in another: the house's order decides, so a run replays
+  // the same whatever order memory handed the visitors out in.
+  VisitorPlaceholder& first = MakeVisitor("MadeFirst");
+  VisitorPlaceholder& second = MakeVisitor("MadeSecond");
+  engine::GameObject& group = _engine.CreateObject("Group");
+  engine::GameObject& nested = _engine.CreateObject("Nested", &group.transform());
+  VisitorPlaceholder& inGroup = nested.AddComponent<VisitorPlaceholder>();
+  group.transform().SetAsFirstSibling();
+  second.transform().SetAsFirstSibling();
+  for (VisitorPlaceholder* v : {&first, &second, &inGroup})
+    v->transform().SetPosition(engine::Vec3(0, 0, 10));
+  StepPhysics();
+  EXPECT_EQ(_arrived, (std::vector<dusk::IEnemy*>{&second, &inGroup, &first}));
+}
+
+TEST_F(ExitFixture, VisitorsOfAnotherSceneOrSwitchedOffStayIn) {
+  engine::Scene& other = _engine.CreateScene("Other");
+  VisitorPlaceholder& elsewhere = other.CreateObject("Elsewhere").AddComponent<VisitorPlaceholder>();
+  VisitorPlaceholder& off = MakeVisitor("Off");
+  off.gameObject().SetActive(false);
+  VisitorPlaceholder& removed = MakeVisitor("Removed");
+  for (VisitorPlaceholder* v : {&elsewhere, &off, &removed})
+    v->transform().SetPosition(engine::Vec3(0, 0, 10));
+  engine::Destroy(removed.gameObject());  // marked, not yet gone: it must not get out
+  StepPhysics();
+  EXPECT_TRUE(_arrived.empty());
+  off.gameObject().SetActive(true);
+  StepPhysics();
+  EXPECT_EQ(_arrived, (std::vector<dusk::IEnemy*>{&off}));
+}
+
 TEST_F(ExitFixture, AnEntryIsReportedOncePerEntering) {
   VisitorPlaceholder& visitor = MakeVisitor("Visitor");
   visitor.transform().SetPosition(engine::Vec3(0.2f, 0, 10));
