@@ -7,7 +7,10 @@
 // - every other collider (static ones, triggers, meshes) is a collision object of its own,
 //   placed where its transform is whenever the transform has changed;
 // - trigger objects take no part in the solver's contacts: after each step every trigger
-//   runs its own overlap test, so static, kinematic and dynamic movers all register alike.
+//   runs its own overlap test, so static, kinematic and dynamic movers all register alike;
+// - a kinematic body without colliders that no moving body hangs from (a living visitor's
+//   bones) waits outside the simulation, its pose and speed kept beside it, and so does a
+//   joint between two bodies that do not move in the simulation.
 // Structure (which collider belongs where) is worked out lazily: changes only mark it dirty,
 // and it is resolved before the next step or query.
 #include "engine/physics/physics_world.h"
@@ -72,6 +75,7 @@ struct BodyState {
   Vec3 com{0, 0, 0};    // centre of mass in the object's unscaled frame
   int watch = -1;
   bool placed = false;      // placed in the simulation at least once
+  bool heldByJoint = false;  // joined to a moving body: it must stay in the simulation
   bool childParts = false;  // has parts on objects below its own
   bool written = false;
   bool compoundDirty = true;
@@ -94,6 +98,7 @@ struct JointState {
   BodyState* connected = nullptr;
   int ownRevision = -1;
   int connectedRevision = -1;
+  bool inWorld = false;
   bool dirty = true;
   bool warned = false;
 };
@@ -513,12 +518,16 @@ struct PhysicsWorld::Impl {
       }
       if (b->compoundDirty) RebuildBody(*b);
     }
+    PlaceBodies();
     writeOrder.clear();
     for (auto& b : bodies) writeOrder.push_back(b.get());
     std::stable_sort(
         writeOrder.begin(), writeOrder.end(),
         [](const BodyState* x, const BodyState* y) { return x->chain.size() < y->chain.size(); });
-    for (auto& j : joints) BuildJoint(*j);
+    for (auto& j : joints) {
+      BuildJoint(*j);
+      PlaceJoint(*j);
+    }
     RebuildWatches();
     // Detaching above marks it again; everything is in place now.
     structureDirty = false;
@@ -573,6 +582,8 @@ struct PhysicsWorld::Impl {
     const bool switching = wasKinematic != rb.IsKinematic();
     const bool inWorld = body.getBroadphaseHandle() != nullptr;
     if (inWorld && switching) world.removeRigidBody(&body);
+    // Whether it belongs in the simulation at all may change with it.
+    if (switching) structureDirty = true;
     if (rb.IsKinematic()) {
       body.setMassProps(0, btVector3(0, 0, 0));
       body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -686,8 +697,72 @@ struct PhysicsWorld::Impl {
     body.setWorldTransform(x);
     if (!b.placed || !body.isKinematicObject()) body.setInterpolationWorldTransform(x);
     b.placed = true;
-    world.addRigidBody(&body, Bits(b.layerBits), Bits(b.maskBits));
-    if (!body.isKinematicObject()) body.activate(true);
+    // Back into the simulation, if it belongs there, once every body is rebuilt.
+  }
+
+  // A kinematic body without a volume touches nothing and holds nothing up unless a joint
+  // ties a moving body to it: it stays out of the simulation, which would otherwise update
+  // its box and speeds every step for nothing. A living visitor's bones are such bodies.
+  bool BelongsInWorld(const BodyState& b) const {
+    return !b.body->isKinematicObject() || !b.parts.empty() || b.heldByJoint;
+  }
+
+  void PlaceBodies() {
+    for (auto& b : bodies) b->heldByJoint = false;
+    for (auto& j : joints) {
+      BodyState* own = JointOwner(*j->joint);
+      if (!own) continue;
+      BodyState* connected = JointPartner(*j->joint);
+      if (own->body->isKinematicObject() && (!connected || connected->body->isKinematicObject()))
+        continue;
+      own->heldByJoint = true;
+      if (connected) connected->heldByJoint = true;
+    }
+    for (auto& b : bodies) {
+      if (!b->placed) continue;
+      btRigidBody& body = *b->body;
+      const bool in = body.getBroadphaseHandle() != nullptr;
+      const bool want = BelongsInWorld(*b);
+      if (in == want) continue;
+      if (want) {
+        // Its pose was kept up to date outside; a kinematic one also kept the pose of the
+        // last step, which the simulation measures its first speed from.
+        world.addRigidBody(&body, Bits(b->layerBits), Bits(b->maskBits));
+        if (!body.isKinematicObject()) body.activate(true);
+        continue;
+      }
+      world.removeRigidBody(&body);
+      if (body.isKinematicObject() && !b->lazyVelocity) {
+        // Outside, its speed is measured between steps as in a step without simulation;
+        // the pose a step ago is where its last speed puts it.
+        btTransform before;
+        btTransformUtil::integrateTransform(body.getWorldTransform(), body.getLinearVelocity(),
+                                            body.getAngularVelocity(), -stepLength, before);
+        b->previousPose = before;
+        body.setInterpolationWorldTransform(body.getWorldTransform());
+        b->lazyVelocity = true;
+        b->lazyStep = stepLength;
+      }
+    }
+  }
+
+  // The step's end for a kinematic body whose speed is worked out only when asked for.
+  static void KeepStepPoses(BodyState& b, float dt) {
+    btRigidBody& body = *b.body;
+    if (!b.placed || !body.isKinematicObject()) return;
+    b.previousPose = body.getInterpolationWorldTransform();
+    body.setInterpolationWorldTransform(body.getWorldTransform());
+    b.lazyVelocity = true;
+    b.lazyStep = dt;
+  }
+
+  BodyState* JointOwner(const CharacterJoint& cj) const {
+    auto it = bodyByObject.find(&cj.gameObject());
+    return it == bodyByObject.end() ? nullptr : it->second;
+  }
+  static BodyState* JointPartner(const CharacterJoint& cj) {
+    Rigidbody* connectedRb = cj._connectedBody.Get();
+    return connectedRb ? connectedRb->_state : nullptr;
   }
 
   void PoseBody(BodyState& b, bool updateBox) {
@@ -766,7 +841,7 @@ struct PhysicsWorld::Impl {
       nextWatches.push_back(w);
     }
     for (auto& b : bodies) {
-      if (!b->body->getBroadphaseHandle()) continue;
+      if (!b->placed) continue;  // in the simulation or kept up to date beside it
       Watch w{&b->rb->transform(),         nullptr, b.get(), b->layerBits,
               b->rb->gameObject().Layer(), false,   false,   Mat4(0.0f)};
       carry(b->watch, b.get(), w);
@@ -846,17 +921,40 @@ struct PhysicsWorld::Impl {
 
   void DropConstraint(JointState& j) {
     if (!j.constraint) return;
-    world.removeConstraint(j.constraint.get());
+    if (j.inWorld) world.removeConstraint(j.constraint.get());
+    j.inWorld = false;
     j.constraint.reset();
+  }
+
+  // A joint works in the simulation only while one of its bodies moves there; between two
+  // bodies the animation holds it is kept ready outside, so the solver never sees it.
+  void PlaceJoint(JointState& j) {
+    bool want = false;
+    if (j.constraint && j.own && j.own->body->getBroadphaseHandle()) {
+      const bool ownMoves = !j.own->body->isKinematicObject();
+      if (!j.connected)
+        want = ownMoves;
+      else
+        want = j.connected->body->getBroadphaseHandle() &&
+               (ownMoves || !j.connected->body->isKinematicObject());
+    }
+    if (want == j.inWorld) return;
+    j.inWorld = want;
+    if (!want) {
+      world.removeConstraint(j.constraint.get());
+      return;
+    }
+    world.addConstraint(j.constraint.get(), !j.joint->EnableCollision());
+    if (!j.own->body->isKinematicObject()) j.own->body->activate(true);
+    if (j.connected && !j.connected->body->isKinematicObject()) j.connected->body->activate(true);
   }
 
   void BuildJoint(JointState& j) {
     CharacterJoint& cj = *j.joint;
-    auto it = bodyByObject.find(&cj.gameObject());
-    BodyState* own = it == bodyByObject.end() ? nullptr : it->second;
+    BodyState* own = JointOwner(cj);
     const bool wantsConnected = cj._connectedBody.RawUnchecked() != nullptr;
     Rigidbody* connectedRb = cj._connectedBody.Get();
-    BodyState* connected = connectedRb ? connectedRb->_state : nullptr;
+    BodyState* connected = JointPartner(cj);
     if (j.constraint && !j.dirty && j.own == own && j.connected == connected &&
         own->revision == j.ownRevision &&
         (!connected || connected->revision == j.connectedRevision))
@@ -877,8 +975,7 @@ struct PhysicsWorld::Impl {
     }
     // A partner that is disabled or gone: nothing to hold on to until it is back.
     if (wantsConnected && !connected) return;
-    if (!own->body->getBroadphaseHandle() || (connected && !connected->body->getBroadphaseHandle()))
-      return;
+    if (!own->placed || (connected && !connected->placed)) return;
 
     const Transform& t = cj.transform();
     const Vec3 anchor = t.TransformPoint(cj.Anchor());
@@ -933,11 +1030,8 @@ struct PhysicsWorld::Impl {
         btVector3(low * kDeg2Rad, -swing1 * kDeg2Rad, -swing2 * kDeg2Rad));
     j.constraint->setAngularUpperLimit(
         btVector3(high * kDeg2Rad, swing1 * kDeg2Rad, swing2 * kDeg2Rad));
-    world.addConstraint(j.constraint.get(), !cj.EnableCollision());
     j.ownRevision = own->revision;
     j.connectedRevision = connected ? connected->revision : -1;
-    own->body->activate(true);
-    if (connected) connected->body->activate(true);
   }
 
   // ------------------------------------------------------------------ overlap tests
@@ -1470,7 +1564,13 @@ void PhysicsWorld::Step(float dt) {
   for (auto& b : m.bodies) simulate = simulate || !b->body->isStaticOrKinematicObject();
   m.SyncPoses(true, !simulate);
   if (simulate) {
-    for (auto& b : m.bodies) b->lazyVelocity = false;
+    // Kinematic bodies outside the simulation keep their two poses as below.
+    for (auto& b : m.bodies) {
+      if (b->body->getBroadphaseHandle())
+        b->lazyVelocity = false;
+      else
+        m.KeepStepPoses(*b, dt);
+    }
     m.world.stepSimulation(dt, 0, dt);
     m.WriteBack();
     return;
@@ -1478,14 +1578,7 @@ void PhysicsWorld::Step(float dt) {
   // Nothing for the solver to move (visitors walking, nothing thrown yet): the step would
   // only work out the kinematic bodies' speeds. Keep the two poses they come from instead,
   // and work them out if anyone asks.
-  for (auto& b : m.bodies) {
-    btRigidBody& body = *b->body;
-    if (!body.getBroadphaseHandle() || !body.isKinematicObject()) continue;
-    b->previousPose = body.getInterpolationWorldTransform();
-    body.setInterpolationWorldTransform(body.getWorldTransform());
-    b->lazyVelocity = true;
-    b->lazyStep = dt;
-  }
+  for (auto& b : m.bodies) m.KeepStepPoses(*b, dt);
 }
 
 void PhysicsWorld::DispatchTriggers() { _impl->DispatchTriggers(); }
