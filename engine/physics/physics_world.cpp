@@ -88,6 +88,11 @@ struct BodyState {
   bool lazyVelocity = false;
   float lazyStep = 0;
   btTransform previousPose = btTransform::getIdentity();
+  // Outside the simulation a kinematic body keeps its transform's matrices of the last two
+  // steps instead, turned into poses only when its speed is asked for.
+  bool matrixPoses = false;
+  Mat4 poseNow{1.0f};
+  Mat4 poseBefore{1.0f};
   std::vector<const Transform*> chain;
 };
 
@@ -456,6 +461,9 @@ struct PhysicsWorld::Impl {
     s.object->setCollisionFlags(flags);
     s.object->setWorldTransform(StandalonePose(s));
     world.addCollisionObject(s.object.get(), Bits(1u << s.layer), Bits(matrix.Row(s.layer).value));
+    // Left awake, the world would refresh its box every step and the broadphase would never
+    // let it settle among the fixed ones; its box is refreshed by hand whenever it moves.
+    s.object->forceActivationState(ISLAND_SLEEPING);
     s.placement = Placement::Standalone;
     standalone.push_back(&s);
   }
@@ -576,6 +584,7 @@ struct PhysicsWorld::Impl {
   }
 
   void ApplyBodyProperties(BodyState& b) {
+    UsePoses(b);
     Rigidbody& rb = *b.rb;
     btRigidBody& body = *b.body;
     const bool wasKinematic = body.isKinematicObject();
@@ -643,6 +652,7 @@ struct PhysicsWorld::Impl {
   }
 
   void RebuildBody(BodyState& b) {
+    UsePoses(b);
     b.compoundDirty = false;
     btRigidBody& body = *b.body;
     if (body.getBroadphaseHandle()) world.removeRigidBody(&body);
@@ -725,8 +735,9 @@ struct PhysicsWorld::Impl {
       const bool want = BelongsInWorld(*b);
       if (in == want) continue;
       if (want) {
-        // Its pose was kept up to date outside; a kinematic one also kept the pose of the
-        // last step, which the simulation measures its first speed from.
+        // A kinematic one kept the pose of the last step, which the simulation measures its
+        // first speed from.
+        UsePoses(*b);
         world.addRigidBody(&body, Bits(b->layerBits), Bits(b->maskBits));
         if (!body.isKinematicObject()) body.activate(true);
         continue;
@@ -747,13 +758,59 @@ struct PhysicsWorld::Impl {
   }
 
   // The step's end for a kinematic body whose speed is worked out only when asked for.
-  static void KeepStepPoses(BodyState& b, float dt) {
+  void KeepStepPoses(BodyState& b, float dt) {
     btRigidBody& body = *b.body;
     if (!b.placed || !body.isKinematicObject()) return;
-    b.previousPose = body.getInterpolationWorldTransform();
-    body.setInterpolationWorldTransform(body.getWorldTransform());
     b.lazyVelocity = true;
     b.lazyStep = dt;
+    if (!body.getBroadphaseHandle() && b.watch >= 0) {
+      if (!b.matrixPoses) b.poseNow = MatrixOf(body.getInterpolationWorldTransform(), b.com);
+      b.matrixPoses = true;
+      b.poseBefore = b.poseNow;
+      b.poseNow = watches[static_cast<size_t>(b.watch)].world;
+      return;
+    }
+    UsePoses(b);
+    b.previousPose = body.getInterpolationWorldTransform();
+    body.setInterpolationWorldTransform(body.getWorldTransform());
+  }
+
+  // The body's pose for an object matrix (its scale taken out) and back.
+  static btTransform PoseOf(const Mat4& m, const Vec3& com) {
+    const auto axis = [&](int i) {
+      const Vec3 v(m[i]);
+      const float n = glm::length(v);
+      return n > 1e-12f ? v / n : Vec3(i == 0, i == 1, i == 2);
+    };
+    const Quat rot = glm::normalize(glm::quat_cast(glm::mat3(axis(0), axis(1), axis(2))));
+    return btTransform(Bt(rot), Bt(Vec3(m[3]) + rot * com));
+  }
+  static Mat4 MatrixOf(const btTransform& x, const Vec3& com) {
+    const Quat rot = FromBt(x.getRotation());
+    Mat4 m = glm::mat4_cast(rot);
+    m[3] = Vec4(FromBt(x.getOrigin()) - rot * com, 1.0f);
+    return m;
+  }
+  // The two poses a kinematic body's speed is measured between.
+  static void StepPoses(const BodyState& b, btTransform& before, btTransform& now) {
+    if (b.matrixPoses) {
+      before = PoseOf(b.poseBefore, b.com);
+      now = PoseOf(b.poseNow, b.com);
+    } else {
+      before = b.previousPose;
+      now = b.body->getInterpolationWorldTransform();
+    }
+  }
+  // Back to the poses the simulation itself keeps: the pose of the last step as its
+  // interpolation pose, and the one now as its pose.
+  void UsePoses(BodyState& b) {
+    if (!b.matrixPoses) return;
+    b.matrixPoses = false;
+    b.previousPose = PoseOf(b.poseBefore, b.com);
+    b.body->setInterpolationWorldTransform(PoseOf(b.poseNow, b.com));
+    const Transform& t = b.rb->transform();
+    const Quat rot = t.Rotation();
+    b.body->setWorldTransform(btTransform(Bt(rot), Bt(t.Position() + rot * b.com)));
   }
 
   BodyState* JointOwner(const CharacterJoint& cj) const {
@@ -808,6 +865,8 @@ struct PhysicsWorld::Impl {
           continue;
         }
         BodyState& b = *w.body;
+        // Outside the simulation, the matrix just kept is all a kinematic body needs.
+        if (!b.body->getBroadphaseHandle() && b.body->isKinematicObject()) continue;
         const Vec3 scale = w.transform->LossyScale();
         for (ColliderState* p : b.parts) {
           if (&p->collider->transform() == w.transform && ScaleChanged(scale, p->scale)) {
@@ -1545,6 +1604,7 @@ void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
     m.world.removeCollisionObject(s->object.get());
     m.world.addCollisionObject(s->object.get(), Bits(1u << s->layer),
                                Bits(m.matrix.Row(s->layer).value));
+    s->object->forceActivationState(ISLAND_SLEEPING);
   }
   for (auto& body : m.bodies) {
     body->maskBits = m.MaskOfLayers(body->layerBits);
@@ -1795,9 +1855,10 @@ void PhysicsWorld::BodyChanged(Rigidbody& rb) {
 Vec3 PhysicsWorld::BodyVelocity(const Rigidbody& rb) const {
   const BodyState& b = *rb._state;
   if (!b.lazyVelocity) return FromBt(b.body->getLinearVelocity());
+  btTransform before, now;
+  Impl::StepPoses(b, before, now);
   btVector3 linear, angular;
-  btTransformUtil::calculateVelocity(b.previousPose, b.body->getInterpolationWorldTransform(),
-                                     b.lazyStep, linear, angular);
+  btTransformUtil::calculateVelocity(before, now, b.lazyStep, linear, angular);
   return FromBt(linear);
 }
 
@@ -1811,9 +1872,10 @@ void PhysicsWorld::SetBodyVelocity(Rigidbody& rb, const Vec3& v) {
 Vec3 PhysicsWorld::BodyAngularVelocity(const Rigidbody& rb) const {
   const BodyState& b = *rb._state;
   if (!b.lazyVelocity) return FromBt(b.body->getAngularVelocity());
+  btTransform before, now;
+  Impl::StepPoses(b, before, now);
   btVector3 linear, angular;
-  btTransformUtil::calculateVelocity(b.previousPose, b.body->getInterpolationWorldTransform(),
-                                     b.lazyStep, linear, angular);
+  btTransformUtil::calculateVelocity(before, now, b.lazyStep, linear, angular);
   return FromBt(angular);
 }
 
