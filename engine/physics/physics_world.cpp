@@ -276,6 +276,11 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const GameObject*, BodyState*> bodyByObject;
   std::vector<std::unique_ptr<JointState>> joints;
   bool structureDirty = false;
+  // What a change of structure must rebuild besides: the order bodies are written back in
+  // (bodies came, went or moved in the hierarchy) and the watch list (colliders or bodies
+  // went in or out, or changed layer).
+  bool orderDirty = false;
+  bool watchesDirty = false;
 
   std::vector<TriggerPair> pairs;
   std::vector<TriggerPair> nextPairs;
@@ -448,6 +453,7 @@ struct PhysicsWorld::Impl {
   }
 
   void AttachStandalone(ColliderState& s) {
+    watchesDirty = true;
     if (!s.object) {
       s.object = std::make_unique<btCollisionObject>();
       s.object->setUserPointer(&s);
@@ -469,6 +475,7 @@ struct PhysicsWorld::Impl {
   }
 
   void Detach(ColliderState& s) {
+    if (s.placement == Placement::Standalone) watchesDirty = true;
     if (s.placement == Placement::Standalone) {
       if (s.object && s.object->getBroadphaseHandle()) world.removeCollisionObject(s.object.get());
       std::erase(standalone, &s);
@@ -496,7 +503,7 @@ struct PhysicsWorld::Impl {
       const bool wantsPart =
           owner && !s.collider->IsTrigger() && s.collider->Shape() != ColliderShape::Mesh;
       const int layer = LayerOf(obj, s.warnedLayer);
-      RecordChain(s.chain, obj.transform());
+      if (ChainChanged(s.chain, obj.transform())) RecordChain(s.chain, obj.transform());
       s.owner = owner;
       const bool placed = wantsPart ? s.placement == Placement::Part && s.part == owner
                                     : s.placement == Placement::Standalone;
@@ -517,7 +524,10 @@ struct PhysicsWorld::Impl {
       }
     }
     for (auto& b : bodies) {
-      RecordChain(b->chain, b->rb->transform());
+      if (ChainChanged(b->chain, b->rb->transform())) {
+        RecordChain(b->chain, b->rb->transform());
+        orderDirty = true;
+      }
       bool warned = true;  // reported for its colliders already
       const int layer = LayerOf(b->rb->gameObject(), warned);
       if (layer != b->layer) {
@@ -527,16 +537,23 @@ struct PhysicsWorld::Impl {
       if (b->compoundDirty) RebuildBody(*b);
     }
     PlaceBodies();
-    writeOrder.clear();
-    for (auto& b : bodies) writeOrder.push_back(b.get());
-    std::stable_sort(
-        writeOrder.begin(), writeOrder.end(),
-        [](const BodyState* x, const BodyState* y) { return x->chain.size() < y->chain.size(); });
+    if (orderDirty) {
+      orderDirty = false;
+      writeOrder.clear();
+      for (auto& b : bodies) writeOrder.push_back(b.get());
+      std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                       [](const BodyState* x, const BodyState* y) {
+                         return x->chain.size() < y->chain.size();
+                       });
+    }
     for (auto& j : joints) {
       BuildJoint(*j);
       PlaceJoint(*j);
     }
-    RebuildWatches();
+    if (watchesDirty) {
+      watchesDirty = false;
+      RebuildWatches();
+    }
     // Detaching above marks it again; everything is in place now.
     structureDirty = false;
   }
@@ -652,6 +669,7 @@ struct PhysicsWorld::Impl {
   }
 
   void RebuildBody(BodyState& b) {
+    watchesDirty = true;
     UsePoses(b);
     b.compoundDirty = false;
     btRigidBody& body = *b.body;
@@ -1816,6 +1834,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
   m.bodyByObject.emplace(&rb.gameObject(), b.get());
   m.bodies.push_back(std::move(b));
   m.structureDirty = true;
+  m.orderDirty = true;
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& rb) {
@@ -1843,6 +1862,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     if (c->owner == b) c->owner = nullptr;
   m.bodyByObject.erase(&rb.gameObject());
   std::erase(m.writeOrder, b);
+  m.watchesDirty = true;  // its watch names it
   rb._state = nullptr;
   std::erase_if(m.bodies, [b](const std::unique_ptr<BodyState>& p) { return p.get() == b; });
   m.structureDirty = true;
