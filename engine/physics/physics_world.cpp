@@ -281,6 +281,9 @@ struct PhysicsWorld::Impl {
   // went in or out, or changed layer).
   bool orderDirty = false;
   bool watchesDirty = false;
+  // Bodies came or went since the last resolve: which body a collider or joint belongs to
+  // may have changed even where the hierarchy did not.
+  bool bodySetChanged = true;
 
   std::vector<TriggerPair> pairs;
   std::vector<TriggerPair> nextPairs;
@@ -499,11 +502,13 @@ struct PhysicsWorld::Impl {
     for (auto& up : colliders) {
       ColliderState& s = *up;
       const GameObject& obj = s.collider->gameObject();
-      BodyState* owner = FindOwner(obj);
+      const bool moved = ChainChanged(s.chain, obj.transform());
+      if (moved) RecordChain(s.chain, obj.transform());
+      BodyState* owner =
+          moved || bodySetChanged || s.placement == Placement::None ? FindOwner(obj) : s.owner;
       const bool wantsPart =
           owner && !s.collider->IsTrigger() && s.collider->Shape() != ColliderShape::Mesh;
       const int layer = LayerOf(obj, s.warnedLayer);
-      if (ChainChanged(s.chain, obj.transform())) RecordChain(s.chain, obj.transform());
       s.owner = owner;
       const bool placed = wantsPart ? s.placement == Placement::Part && s.part == owner
                                     : s.placement == Placement::Standalone;
@@ -556,6 +561,7 @@ struct PhysicsWorld::Impl {
     }
     // Detaching above marks it again; everything is in place now.
     structureDirty = false;
+    bodySetChanged = false;
   }
 
   // Picks up hierarchy and layer changes, which no call tells us about.
@@ -738,7 +744,7 @@ struct PhysicsWorld::Impl {
   void PlaceBodies() {
     for (auto& b : bodies) b->heldByJoint = false;
     for (auto& j : joints) {
-      BodyState* own = JointOwner(*j->joint);
+      BodyState* own = JointBody(*j);
       if (!own) continue;
       BodyState* connected = JointPartner(*j->joint);
       if (own->body->isKinematicObject() && (!connected || connected->body->isKinematicObject()))
@@ -831,6 +837,11 @@ struct PhysicsWorld::Impl {
     b.body->setWorldTransform(btTransform(Bt(rot), Bt(t.Position() + rot * b.com)));
   }
 
+  // The body on the joint's own object; what the last resolve found unless bodies came or
+  // went since.
+  BodyState* JointBody(const JointState& j) const {
+    return bodySetChanged || j.dirty || !j.own ? JointOwner(*j.joint) : j.own;
+  }
   BodyState* JointOwner(const CharacterJoint& cj) const {
     auto it = bodyByObject.find(&cj.gameObject());
     return it == bodyByObject.end() ? nullptr : it->second;
@@ -1028,7 +1039,7 @@ struct PhysicsWorld::Impl {
 
   void BuildJoint(JointState& j) {
     CharacterJoint& cj = *j.joint;
-    BodyState* own = JointOwner(cj);
+    BodyState* own = JointBody(j);
     const bool wantsConnected = cj._connectedBody.RawUnchecked() != nullptr;
     Rigidbody* connectedRb = cj._connectedBody.Get();
     BodyState* connected = JointPartner(cj);
@@ -1835,6 +1846,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
   m.bodies.push_back(std::move(b));
   m.structureDirty = true;
   m.orderDirty = true;
+  m.bodySetChanged = true;
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& rb) {
@@ -1863,6 +1875,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
   m.bodyByObject.erase(&rb.gameObject());
   std::erase(m.writeOrder, b);
   m.watchesDirty = true;  // its watch names it
+  m.bodySetChanged = true;
   rb._state = nullptr;
   std::erase_if(m.bodies, [b](const std::unique_ptr<BodyState>& p) { return p.get() == b; });
   m.structureDirty = true;
