@@ -284,6 +284,9 @@ struct PhysicsWorld::Impl {
   // Bodies came or went since the last resolve: which body a collider or joint belongs to
   // may have changed even where the hierarchy did not.
   bool bodySetChanged = true;
+  // Something that decides which bodies belong in the simulation changed: a body went
+  // kinematic or dynamic, gained or lost its volumes, or a joint came, went or changed.
+  bool membershipDirty = false;
 
   std::vector<TriggerPair> pairs;
   std::vector<TriggerPair> nextPairs;
@@ -541,7 +544,10 @@ struct PhysicsWorld::Impl {
       }
       if (b->compoundDirty) RebuildBody(*b);
     }
-    PlaceBodies();
+    if (membershipDirty || bodySetChanged) {
+      membershipDirty = false;
+      PlaceBodies();
+    }
     if (orderDirty) {
       orderDirty = false;
       writeOrder.clear();
@@ -615,7 +621,7 @@ struct PhysicsWorld::Impl {
     const bool inWorld = body.getBroadphaseHandle() != nullptr;
     if (inWorld && switching) world.removeRigidBody(&body);
     // Whether it belongs in the simulation at all may change with it.
-    if (switching) structureDirty = true;
+    if (switching) structureDirty = membershipDirty = true;
     if (rb.IsKinematic()) {
       body.setMassProps(0, btVector3(0, 0, 0));
       body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -676,6 +682,7 @@ struct PhysicsWorld::Impl {
 
   void RebuildBody(BodyState& b) {
     watchesDirty = true;
+    membershipDirty = true;
     UsePoses(b);
     b.compoundDirty = false;
     btRigidBody& body = *b.body;
@@ -2011,7 +2018,7 @@ void PhysicsWorld::AddJoint(CharacterJoint& j) {
   s->joint = &j;
   j._state = s.get();
   _impl->joints.push_back(std::move(s));
-  _impl->structureDirty = true;
+  _impl->structureDirty = _impl->membershipDirty = true;
 }
 
 void PhysicsWorld::RemoveJoint(CharacterJoint& j) {
@@ -2020,12 +2027,14 @@ void PhysicsWorld::RemoveJoint(CharacterJoint& j) {
   _impl->DropConstraint(*s);
   j._state = nullptr;
   std::erase_if(_impl->joints, [s](const std::unique_ptr<JointState>& p) { return p.get() == s; });
+  // A body that only this joint kept in the simulation may leave it.
+  _impl->structureDirty = _impl->membershipDirty = true;
 }
 
 void PhysicsWorld::JointChanged(CharacterJoint& j) {
   if (!j._state) return;
   j._state->dirty = true;
-  _impl->structureDirty = true;
+  _impl->structureDirty = _impl->membershipDirty = true;
 }
 
 bool PhysicsWorld::JointConnected(const CharacterJoint& j) const {
