@@ -68,7 +68,8 @@ class PhysicsWorld final : public EngineService {
   // themselves; it is here for tools that read the world directly.
   void SyncTransforms();
 
-  // Counts of what is in the simulation now, for tools and tests.
+  // Counts of what the world follows now (bodies waiting outside the simulation included;
+  // joints only while connected), for tools and tests.
   int ColliderCount() const;
   int BodyCount() const;
   int JointCount() const;
