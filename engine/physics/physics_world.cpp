@@ -581,6 +581,10 @@ struct PhysicsWorld::Impl {
       }
     }
     for (auto& b : bodies) {
+      // A body's own place in the hierarchy only orders the write-back of moving bodies
+      // (colliders below it see the move themselves); a kinematic one is looked at again
+      // when it switches, and the watch list sees any body's layer change.
+      if (b->body->isKinematicObject()) continue;
       const GameObject& obj = b->rb->gameObject();
       if (ChainChanged(b->chain, obj.transform()) ||
           (ClampLayer(obj.Layer()) != b->layer && b->parts.empty())) {
