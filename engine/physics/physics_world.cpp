@@ -55,6 +55,10 @@ struct ColliderState {
   Vec3 scale{1, 1, 1};                        // the scale baked into the shape
   float volume = 0;
   int watch = -1;  // its entry in the world's watch list
+  // Whether a trigger listener sits on its object or its body's object, as last looked up,
+  // and the component counts of the two it was looked up at.
+  bool listens = false;
+  size_t listenerCheck[2] = {~size_t{0}, ~size_t{0}};
   int childIndex = -1;
   Vec3 localPosition{0, 0, 0};  // pose in the body's centre-of-mass frame, for parts
   Quat localRotation{1, 0, 0, 0};
@@ -1417,12 +1421,40 @@ struct PhysicsWorld::Impl {
 
   // ------------------------------------------------------------------ triggers
 
+  // Whether anyone hears of this collider's overlaps. Looked up again only when a component
+  // came or went on either object; a disabled listener counts, as it may be enabled later.
+  static bool Listens(ColliderState& s) {
+    const GameObject& obj = s.collider->gameObject();
+    const GameObject* body = s.owner ? &s.owner->rb->gameObject() : nullptr;
+    const size_t own = obj.Components().size();
+    const size_t other = body ? body->Components().size() : 0;
+    if (own == s.listenerCheck[0] && other == s.listenerCheck[1]) return s.listens;
+    s.listenerCheck[0] = own;
+    s.listenerCheck[1] = other;
+    const auto any = [](const GameObject& o) {
+      for (const auto& c : o.Components())
+        if (dynamic_cast<const ITriggerListener*>(c.get())) return true;
+      return false;
+    };
+    s.listens = any(obj) || (body && body != &obj && any(*body));
+    return s.listens;
+  }
+
   void DispatchTriggers() {
     if (structureDirty) ResolveStructure();
     SyncPoses(false);
     nextPairs.clear();
+    // A house is full of trigger volumes nobody listens to (every running visitor carries
+    // one). Their overlaps with other triggers are found from the side that listens; only
+    // while some solid collider has a listener must they look for themselves.
+    bool solidListeners = false;
+    for (auto& c : colliders)
+      if (!c->trigger && c->placement != Placement::None && Listens(*c)) {
+        solidListeners = true;
+        break;
+      }
     for (ColliderState* t : standalone) {
-      if (t->trigger) FindTriggerPairs(*t);
+      if (t->trigger && (solidListeners || Listens(*t))) FindTriggerPairs(*t);
     }
     std::sort(nextPairs.begin(), nextPairs.end());
     nextPairs.erase(std::unique(nextPairs.begin(), nextPairs.end()), nextPairs.end());
