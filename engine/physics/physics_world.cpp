@@ -274,17 +274,14 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<ColliderState>> colliders;  // in order of registration
   std::vector<ColliderState*> standalone;
   std::vector<Watch> watches;
-  std::vector<Watch> nextWatches;
   std::vector<std::unique_ptr<BodyState>> bodies;
   std::vector<BodyState*> writeOrder;  // parents before children
   std::unordered_map<const GameObject*, BodyState*> bodyByObject;
   std::vector<std::unique_ptr<JointState>> joints;
   bool structureDirty = false;
-  // What a change of structure must rebuild besides: the order bodies are written back in
-  // (bodies came, went or moved in the hierarchy) and the watch list (colliders or bodies
-  // went in or out, or changed layer).
+  // The order bodies are written back in must be worked out again: bodies came, went or
+  // moved in the hierarchy.
   bool orderDirty = false;
-  bool watchesDirty = false;
   // Bodies came or went since the last resolve: which body a collider or joint belongs to
   // may have changed even where the hierarchy did not.
   bool bodySetChanged = true;
@@ -463,7 +460,6 @@ struct PhysicsWorld::Impl {
   }
 
   void AttachStandalone(ColliderState& s) {
-    watchesDirty = true;
     if (!s.object) {
       s.object = std::make_unique<btCollisionObject>();
       s.object->setUserPointer(&s);
@@ -482,10 +478,11 @@ struct PhysicsWorld::Impl {
     s.object->forceActivationState(ISLAND_SLEEPING);
     s.placement = Placement::Standalone;
     standalone.push_back(&s);
+    WatchCollider(s);
   }
 
   void Detach(ColliderState& s) {
-    if (s.placement == Placement::Standalone) watchesDirty = true;
+    if (s.placement == Placement::Standalone) Unwatch(s.watch, &s);
     if (s.placement == Placement::Standalone) {
       if (s.object && s.object->getBroadphaseHandle()) world.removeCollisionObject(s.object.get());
       std::erase(standalone, &s);
@@ -564,10 +561,6 @@ struct PhysicsWorld::Impl {
     for (auto& j : joints) {
       BuildJoint(*j);
       PlaceJoint(*j);
-    }
-    if (watchesDirty) {
-      watchesDirty = false;
-      RebuildWatches();
     }
     // Detaching above marks it again; everything is in place now.
     structureDirty = false;
@@ -689,7 +682,6 @@ struct PhysicsWorld::Impl {
   }
 
   void RebuildBody(BodyState& b) {
-    watchesDirty = true;
     membershipDirty = true;
     UsePoses(b);
     b.compoundDirty = false;
@@ -746,6 +738,7 @@ struct PhysicsWorld::Impl {
     body.setWorldTransform(x);
     if (!b.placed || !body.isKinematicObject()) body.setInterpolationWorldTransform(x);
     b.placed = true;
+    WatchBody(b);
     // Back into the simulation, if it belongs there, once every body is rebuilt.
   }
 
@@ -925,33 +918,44 @@ struct PhysicsWorld::Impl {
     if (structureDirty) ResolveStructure();
   }
 
-  // The watch list after a change of structure. Entries that were there before keep their
-  // last matrix, so a move not yet followed is still seen as one.
-  void RebuildWatches() {
-    nextWatches.clear();
-    auto carry = [&](int index, const void* owner, Watch& w) {
-      if (index < 0 || static_cast<size_t>(index) >= watches.size()) return;
-      const Watch& old = watches[static_cast<size_t>(index)];
-      if (old.collider != owner && old.body != owner) return;
-      w.placed = old.placed;
-      w.world = old.world;
-    };
-    for (ColliderState* c : standalone) {
-      Watch w{&c->collider->transform(),         c,          nullptr, 1u << c->layer,
-              c->collider->gameObject().Layer(), c->trigger, false,   Mat4(0.0f)};
-      carry(c->watch, c, w);
-      c->watch = static_cast<int>(nextWatches.size());
-      nextWatches.push_back(w);
+  // The watch list follows the structure entry by entry. An entry that is still there
+  // keeps its last matrix, so a move not yet followed is still seen as one; a new one is
+  // seen as moved at the next sync.
+  void WatchCollider(ColliderState& c) {
+    Watch w{&c.collider->transform(),         &c,        nullptr, 1u << c.layer,
+            c.collider->gameObject().Layer(), c.trigger, false,   Mat4(0.0f)};
+    Place(w, c.watch, &c);
+  }
+  void WatchBody(BodyState& b) {
+    Watch w{&b.rb->transform(),         nullptr, &b,    b.layerBits,
+            b.rb->gameObject().Layer(), false,   false, Mat4(0.0f)};
+    Place(w, b.watch, &b);
+  }
+  void Place(Watch& w, int& index, const void* owner) {
+    if (index >= 0 && static_cast<size_t>(index) < watches.size()) {
+      Watch& old = watches[static_cast<size_t>(index)];
+      if (old.collider == owner || old.body == owner) {
+        w.placed = old.placed;
+        w.world = old.world;
+        old = w;
+        return;
+      }
     }
-    for (auto& b : bodies) {
-      if (!b->placed) continue;  // in the simulation or kept up to date beside it
-      Watch w{&b->rb->transform(),         nullptr, b.get(), b->layerBits,
-              b->rb->gameObject().Layer(), false,   false,   Mat4(0.0f)};
-      carry(b->watch, b.get(), w);
-      b->watch = static_cast<int>(nextWatches.size());
-      nextWatches.push_back(w);
+    index = static_cast<int>(watches.size());
+    watches.push_back(w);
+  }
+  // Out of the list; the last entry takes its place.
+  void Unwatch(int& index, const void* owner) {
+    if (index < 0 || static_cast<size_t>(index) >= watches.size()) return;
+    Watch& w = watches[static_cast<size_t>(index)];
+    if (w.collider != owner && w.body != owner) return;
+    w = watches.back();
+    watches.pop_back();
+    if (static_cast<size_t>(index) < watches.size()) {
+      Watch& moved = watches[static_cast<size_t>(index)];
+      (moved.collider ? moved.collider->watch : moved.body->watch) = index;
     }
-    watches.swap(nextWatches);
+    index = -1;
   }
 
   // Parts on child objects may move on their own (an animated limb of a kinematic body).
@@ -1917,7 +1921,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     if (c->owner == b) c->owner = nullptr;
   m.bodyByObject.erase(&rb.gameObject());
   std::erase(m.writeOrder, b);
-  m.watchesDirty = true;  // its watch names it
+  m.Unwatch(b->watch, b);
   m.bodySetChanged = true;
   rb._state = nullptr;
   std::erase_if(m.bodies, [b](const std::unique_ptr<BodyState>& p) { return p.get() == b; });
