@@ -845,10 +845,10 @@ struct PhysicsWorld::Impl {
     b.body->setWorldTransform(btTransform(Bt(rot), Bt(t.Position() + rot * b.com)));
   }
 
-  // The body on the joint's own object; what the last resolve found unless bodies came or
-  // went since.
+  // The body on the joint's own object: what the last resolve found, unless it has none
+  // yet. An object holds one body at most, and one that goes takes itself out of its joints.
   BodyState* JointBody(const JointState& j) const {
-    return bodySetChanged || j.dirty || !j.own ? JointOwner(*j.joint) : j.own;
+    return j.dirty || !j.own ? JointOwner(*j.joint) : j.own;
   }
   BodyState* JointOwner(const CharacterJoint& cj) const {
     auto it = bodyByObject.find(&cj.gameObject());
