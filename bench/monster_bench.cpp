@@ -243,18 +243,35 @@ struct House {
     for (const dusk::Monster* m : monsters) n += m->IsInHunting();
     return n;
   }
-  // Dynamic bodies (falling limbs) the solver still moves, and all of them.
-  std::pair<int, int> AwakeBodies() const {
+  // Dynamic bodies (falling limbs) the solver still moves, all that are simulated, and the
+  // fallen bodies' bones laid to rest (taken out of the simulation where they lie).
+  struct Bodies {
     int awake = 0;
-    int all = 0;
-    for (const engine::Transform* root : engine.ActiveScene().RootObjects())
-      for (const engine::Rigidbody* rb :
-           root->gameObject().GetComponentsInChildren<engine::Rigidbody>()) {
-        if (rb->IsKinematic()) continue;
-        ++all;
-        awake += !rb->IsSleeping();
+    int dynamic = 0;
+    int atRest = 0;
+  };
+  static void CountBodies(const engine::GameObject& obj, Bodies& out) {
+    for (const engine::Rigidbody* rb : obj.GetComponentsInChildren<engine::Rigidbody>()) {
+      if (!rb->IsActiveAndEnabled()) {
+        out.atRest += !rb->IsKinematic();
+        continue;
       }
-    return {awake, all};
+      if (rb->IsKinematic()) continue;
+      ++out.dynamic;
+      out.awake += !rb->IsSleeping();
+    }
+  }
+  Bodies AllBodies() const {
+    Bodies b;
+    for (const engine::Transform* root : engine.ActiveScene().RootObjects())
+      CountBodies(root->gameObject(), b);
+    return b;
+  }
+  Bodies DeadBodies() const {
+    Bodies b;
+    for (const auto& h : dead)
+      if (const engine::GameObject* obj = h.Get()) CountBodies(*obj, b);
+    return b;
   }
   int Running() const {
     int n = 0;
@@ -343,20 +360,16 @@ void RunMonsterHouse(benchmark::State& state, const std::vector<int>& kinds) {
   state.counters["monsters"] = static_cast<double>(house.monsters.size());
   state.counters["visitors_running"] = static_cast<double>(house.Running());
   state.counters["dead_lying"] = static_cast<double>(house.dead.size());
-  const auto [awake, dynamic] = house.AwakeBodies();
-  state.counters["bodies_awake"] = awake;
-  state.counters["bodies_dynamic"] = dynamic;
+  const House::Bodies bodies = house.AllBodies();
+  state.counters["bodies_awake"] = bodies.awake;
+  state.counters["bodies_dynamic"] = bodies.dynamic;
+  state.counters["bodies_at_rest"] = bodies.atRest;
   state.counters["world_colliders"] = house.engine.Service<engine::PhysicsWorld>().ColliderCount();
   state.counters["world_bodies"] = house.engine.Service<engine::PhysicsWorld>().BodyCount();
   state.counters["bare_world_colliders"] =
       bare.engine.Service<engine::PhysicsWorld>().ColliderCount();
   state.counters["bare_world_bodies"] = bare.engine.Service<engine::PhysicsWorld>().BodyCount();
-  int deadAwake = 0;
-  for (const auto& h : house.dead)
-    if (const engine::GameObject* obj = h.Get())
-      for (const engine::Rigidbody* rb : obj->GetComponentsInChildren<engine::Rigidbody>())
-        deadAwake += !rb->IsKinematic() && !rb->IsSleeping();
-  state.counters["dead_bodies_awake"] = deadAwake;
+  state.counters["dead_bodies_awake"] = house.DeadBodies().awake;
 }
 void BM_MonsterHouse_Step(benchmark::State& state) {
   RunMonsterHouse(state, std::vector<int>(std::begin(kSeizingKinds), std::end(kSeizingKinds)));

@@ -572,9 +572,14 @@ void Animator::ApplyPose() {
     GameObject* target = _slots[i].target.Get();
     if (!target || target->IsDestroying()) continue;
     Transform& t = target->transform();
-    if (channels[i] & kChannelPosition) t.SetLocalPosition(_poseA[i].position);
-    if (channels[i] & kChannelRotation) t.SetLocalRotation(_poseA[i].rotation);
-    if (channels[i] & kChannelScale) t.SetLocalScale(_poseA[i].scale);
+    // A part that holds still (a held pose, a clip's flat stretch) is left alone: rewriting
+    // it would mark everything below it moved, and the physics would follow it for nothing.
+    const Pose& pose = _poseA[i];
+    if ((channels[i] & kChannelPosition) && t.LocalPosition() != pose.position)
+      t.SetLocalPosition(pose.position);
+    if ((channels[i] & kChannelRotation) && t.LocalRotation() != glm::normalize(pose.rotation))
+      t.SetLocalRotation(pose.rotation);
+    if ((channels[i] & kChannelScale) && t.LocalScale() != pose.scale) t.SetLocalScale(pose.scale);
   }
 }
 

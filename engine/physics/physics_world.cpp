@@ -7,7 +7,10 @@
 // - every other collider (static ones, triggers, meshes) is a collision object of its own,
 //   placed where its transform is whenever the transform has changed;
 // - trigger objects take no part in the solver's contacts: after each step every trigger
-//   runs its own overlap test, so static, kinematic and dynamic movers all register alike.
+//   runs its own overlap test, so static, kinematic and dynamic movers all register alike;
+// - a kinematic body without colliders that no moving body hangs from (a living visitor's
+//   bones) waits outside the simulation, its pose and speed kept beside it, and so does a
+//   joint between two bodies that do not move in the simulation.
 // Structure (which collider belongs where) is worked out lazily: changes only mark it dirty,
 // and it is resolved before the next step or query.
 #include "engine/physics/physics_world.h"
@@ -52,6 +55,10 @@ struct ColliderState {
   Vec3 scale{1, 1, 1};                        // the scale baked into the shape
   float volume = 0;
   int watch = -1;  // its entry in the world's watch list
+  // Whether a trigger listener sits on its object or its body's object, as last looked up,
+  // and the component counts of the two it was looked up at.
+  bool listens = false;
+  size_t listenerCheck[2] = {~size_t{0}, ~size_t{0}};
   int childIndex = -1;
   Vec3 localPosition{0, 0, 0};  // pose in the body's centre-of-mass frame, for parts
   Quat localRotation{1, 0, 0, 0};
@@ -72,6 +79,7 @@ struct BodyState {
   Vec3 com{0, 0, 0};    // centre of mass in the object's unscaled frame
   int watch = -1;
   bool placed = false;      // placed in the simulation at least once
+  bool heldByJoint = false;  // joined to a moving body: it must stay in the simulation
   bool childParts = false;  // has parts on objects below its own
   bool written = false;
   bool compoundDirty = true;
@@ -84,6 +92,11 @@ struct BodyState {
   bool lazyVelocity = false;
   float lazyStep = 0;
   btTransform previousPose = btTransform::getIdentity();
+  // Outside the simulation a kinematic body keeps its transform's matrices of the last two
+  // steps instead, turned into poses only when its speed is asked for.
+  bool matrixPoses = false;
+  Mat4 poseNow{1.0f};
+  Mat4 poseBefore{1.0f};
   std::vector<const Transform*> chain;
 };
 
@@ -94,6 +107,7 @@ struct JointState {
   BodyState* connected = nullptr;
   int ownRevision = -1;
   int connectedRevision = -1;
+  bool inWorld = false;
   bool dirty = true;
   bool warned = false;
 };
@@ -260,12 +274,20 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<ColliderState>> colliders;  // in order of registration
   std::vector<ColliderState*> standalone;
   std::vector<Watch> watches;
-  std::vector<Watch> nextWatches;
   std::vector<std::unique_ptr<BodyState>> bodies;
   std::vector<BodyState*> writeOrder;  // parents before children
   std::unordered_map<const GameObject*, BodyState*> bodyByObject;
   std::vector<std::unique_ptr<JointState>> joints;
   bool structureDirty = false;
+  // The order bodies are written back in must be worked out again: bodies came, went or
+  // moved in the hierarchy.
+  bool orderDirty = false;
+  // Bodies came or went since the last resolve: which body a collider or joint belongs to
+  // may have changed even where the hierarchy did not.
+  bool bodySetChanged = true;
+  // Something that decides which bodies belong in the simulation changed: a body went
+  // kinematic or dynamic, gained or lost its volumes, or a joint came, went or changed.
+  bool membershipDirty = false;
 
   std::vector<TriggerPair> pairs;
   std::vector<TriggerPair> nextPairs;
@@ -451,11 +473,16 @@ struct PhysicsWorld::Impl {
     s.object->setCollisionFlags(flags);
     s.object->setWorldTransform(StandalonePose(s));
     world.addCollisionObject(s.object.get(), Bits(1u << s.layer), Bits(matrix.Row(s.layer).value));
+    // Left awake, the world would refresh its box every step and the broadphase would never
+    // let it settle among the fixed ones; its box is refreshed by hand whenever it moves.
+    s.object->forceActivationState(ISLAND_SLEEPING);
     s.placement = Placement::Standalone;
     standalone.push_back(&s);
+    WatchCollider(s);
   }
 
   void Detach(ColliderState& s) {
+    if (s.placement == Placement::Standalone) Unwatch(s.watch, &s);
     if (s.placement == Placement::Standalone) {
       if (s.object && s.object->getBroadphaseHandle()) world.removeCollisionObject(s.object.get());
       std::erase(standalone, &s);
@@ -479,11 +506,13 @@ struct PhysicsWorld::Impl {
     for (auto& up : colliders) {
       ColliderState& s = *up;
       const GameObject& obj = s.collider->gameObject();
-      BodyState* owner = FindOwner(obj);
+      const bool moved = ChainChanged(s.chain, obj.transform());
+      if (moved) RecordChain(s.chain, obj.transform());
+      BodyState* owner =
+          moved || bodySetChanged || s.placement == Placement::None ? FindOwner(obj) : s.owner;
       const bool wantsPart =
           owner && !s.collider->IsTrigger() && s.collider->Shape() != ColliderShape::Mesh;
       const int layer = LayerOf(obj, s.warnedLayer);
-      RecordChain(s.chain, obj.transform());
       s.owner = owner;
       const bool placed = wantsPart ? s.placement == Placement::Part && s.part == owner
                                     : s.placement == Placement::Standalone;
@@ -504,7 +533,10 @@ struct PhysicsWorld::Impl {
       }
     }
     for (auto& b : bodies) {
-      RecordChain(b->chain, b->rb->transform());
+      if (ChainChanged(b->chain, b->rb->transform())) {
+        RecordChain(b->chain, b->rb->transform());
+        orderDirty = true;
+      }
       bool warned = true;  // reported for its colliders already
       const int layer = LayerOf(b->rb->gameObject(), warned);
       if (layer != b->layer) {
@@ -513,15 +545,26 @@ struct PhysicsWorld::Impl {
       }
       if (b->compoundDirty) RebuildBody(*b);
     }
-    writeOrder.clear();
-    for (auto& b : bodies) writeOrder.push_back(b.get());
-    std::stable_sort(
-        writeOrder.begin(), writeOrder.end(),
-        [](const BodyState* x, const BodyState* y) { return x->chain.size() < y->chain.size(); });
-    for (auto& j : joints) BuildJoint(*j);
-    RebuildWatches();
+    if (membershipDirty || bodySetChanged) {
+      membershipDirty = false;
+      PlaceBodies();
+    }
+    if (orderDirty) {
+      orderDirty = false;
+      writeOrder.clear();
+      for (auto& b : bodies) writeOrder.push_back(b.get());
+      std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                       [](const BodyState* x, const BodyState* y) {
+                         return x->chain.size() < y->chain.size();
+                       });
+    }
+    for (auto& j : joints) {
+      BuildJoint(*j);
+      PlaceJoint(*j);
+    }
     // Detaching above marks it again; everything is in place now.
     structureDirty = false;
+    bodySetChanged = false;
   }
 
   // Picks up hierarchy and layer changes, which no call tells us about.
@@ -535,6 +578,10 @@ struct PhysicsWorld::Impl {
       }
     }
     for (auto& b : bodies) {
+      // A body's own place in the hierarchy only orders the write-back of moving bodies
+      // (colliders below it see the move themselves); a kinematic one is looked at again
+      // when it switches, and the watch list sees any body's layer change.
+      if (b->body->isKinematicObject()) continue;
       const GameObject& obj = b->rb->gameObject();
       if (ChainChanged(b->chain, obj.transform()) ||
           (ClampLayer(obj.Layer()) != b->layer && b->parts.empty())) {
@@ -567,12 +614,15 @@ struct PhysicsWorld::Impl {
   }
 
   void ApplyBodyProperties(BodyState& b) {
+    UsePoses(b);
     Rigidbody& rb = *b.rb;
     btRigidBody& body = *b.body;
     const bool wasKinematic = body.isKinematicObject();
     const bool switching = wasKinematic != rb.IsKinematic();
     const bool inWorld = body.getBroadphaseHandle() != nullptr;
     if (inWorld && switching) world.removeRigidBody(&body);
+    // Whether it belongs in the simulation at all may change with it.
+    if (switching) structureDirty = membershipDirty = true;
     if (rb.IsKinematic()) {
       body.setMassProps(0, btVector3(0, 0, 0));
       body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -632,6 +682,8 @@ struct PhysicsWorld::Impl {
   }
 
   void RebuildBody(BodyState& b) {
+    membershipDirty = true;
+    UsePoses(b);
     b.compoundDirty = false;
     btRigidBody& body = *b.body;
     if (body.getBroadphaseHandle()) world.removeRigidBody(&body);
@@ -686,8 +738,125 @@ struct PhysicsWorld::Impl {
     body.setWorldTransform(x);
     if (!b.placed || !body.isKinematicObject()) body.setInterpolationWorldTransform(x);
     b.placed = true;
-    world.addRigidBody(&body, Bits(b.layerBits), Bits(b.maskBits));
-    if (!body.isKinematicObject()) body.activate(true);
+    WatchBody(b);
+    // Back into the simulation, if it belongs there, once every body is rebuilt.
+  }
+
+  // A kinematic body without a volume touches nothing and holds nothing up unless a joint
+  // ties a moving body to it: it stays out of the simulation, which would otherwise update
+  // its box and speeds every step for nothing. A living visitor's bones are such bodies.
+  bool BelongsInWorld(const BodyState& b) const {
+    return !b.body->isKinematicObject() || !b.parts.empty() || b.heldByJoint;
+  }
+
+  void PlaceBodies() {
+    for (auto& b : bodies) b->heldByJoint = false;
+    for (auto& j : joints) {
+      BodyState* own = JointBody(*j);
+      if (!own) continue;
+      BodyState* connected = JointPartner(*j->joint);
+      if (own->body->isKinematicObject() && (!connected || connected->body->isKinematicObject()))
+        continue;
+      own->heldByJoint = true;
+      if (connected) connected->heldByJoint = true;
+    }
+    for (auto& b : bodies) {
+      if (!b->placed) continue;
+      btRigidBody& body = *b->body;
+      const bool in = body.getBroadphaseHandle() != nullptr;
+      const bool want = BelongsInWorld(*b);
+      if (in == want) continue;
+      if (want) {
+        // A kinematic one kept the pose of the last step, which the simulation measures its
+        // first speed from.
+        UsePoses(*b);
+        world.addRigidBody(&body, Bits(b->layerBits), Bits(b->maskBits));
+        if (!body.isKinematicObject()) body.activate(true);
+        continue;
+      }
+      world.removeRigidBody(&body);
+      if (body.isKinematicObject() && !b->lazyVelocity) {
+        // Outside, its speed is measured between steps as in a step without simulation;
+        // the pose a step ago is where its last speed puts it.
+        btTransform before;
+        btTransformUtil::integrateTransform(body.getWorldTransform(), body.getLinearVelocity(),
+                                            body.getAngularVelocity(), -stepLength, before);
+        b->previousPose = before;
+        body.setInterpolationWorldTransform(body.getWorldTransform());
+        b->lazyVelocity = true;
+        b->lazyStep = stepLength;
+      }
+    }
+  }
+
+  // The step's end for a kinematic body whose speed is worked out only when asked for.
+  void KeepStepPoses(BodyState& b, float dt) {
+    btRigidBody& body = *b.body;
+    if (!b.placed || !body.isKinematicObject()) return;
+    b.lazyVelocity = true;
+    b.lazyStep = dt;
+    if (!body.getBroadphaseHandle() && b.watch >= 0) {
+      if (!b.matrixPoses) b.poseNow = MatrixOf(body.getInterpolationWorldTransform(), b.com);
+      b.matrixPoses = true;
+      b.poseBefore = b.poseNow;
+      b.poseNow = watches[static_cast<size_t>(b.watch)].world;
+      return;
+    }
+    UsePoses(b);
+    b.previousPose = body.getInterpolationWorldTransform();
+    body.setInterpolationWorldTransform(body.getWorldTransform());
+  }
+
+  // The body's pose for an object matrix (its scale taken out) and back.
+  static btTransform PoseOf(const Mat4& m, const Vec3& com) {
+    const auto axis = [&](int i) {
+      const Vec3 v(m[i]);
+      const float n = glm::length(v);
+      return n > 1e-12f ? v / n : Vec3(i == 0, i == 1, i == 2);
+    };
+    const Quat rot = glm::normalize(glm::quat_cast(glm::mat3(axis(0), axis(1), axis(2))));
+    return btTransform(Bt(rot), Bt(Vec3(m[3]) + rot * com));
+  }
+  static Mat4 MatrixOf(const btTransform& x, const Vec3& com) {
+    const Quat rot = FromBt(x.getRotation());
+    Mat4 m = glm::mat4_cast(rot);
+    m[3] = Vec4(FromBt(x.getOrigin()) - rot * com, 1.0f);
+    return m;
+  }
+  // The two poses a kinematic body's speed is measured between.
+  static void StepPoses(const BodyState& b, btTransform& before, btTransform& now) {
+    if (b.matrixPoses) {
+      before = PoseOf(b.poseBefore, b.com);
+      now = PoseOf(b.poseNow, b.com);
+    } else {
+      before = b.previousPose;
+      now = b.body->getInterpolationWorldTransform();
+    }
+  }
+  // Back to the poses the simulation itself keeps: the pose of the last step as its
+  // interpolation pose, and the one now as its pose.
+  void UsePoses(BodyState& b) {
+    if (!b.matrixPoses) return;
+    b.matrixPoses = false;
+    b.previousPose = PoseOf(b.poseBefore, b.com);
+    b.body->setInterpolationWorldTransform(PoseOf(b.poseNow, b.com));
+    const Transform& t = b.rb->transform();
+    const Quat rot = t.Rotation();
+    b.body->setWorldTransform(btTransform(Bt(rot), Bt(t.Position() + rot * b.com)));
+  }
+
+  // The body on the joint's own object: what the last resolve found, unless it has none
+  // yet. An object holds one body at most, and one that goes takes itself out of its joints.
+  BodyState* JointBody(const JointState& j) const {
+    return j.dirty || !j.own ? JointOwner(*j.joint) : j.own;
+  }
+  BodyState* JointOwner(const CharacterJoint& cj) const {
+    auto it = bodyByObject.find(&cj.gameObject());
+    return it == bodyByObject.end() ? nullptr : it->second;
+  }
+  static BodyState* JointPartner(const CharacterJoint& cj) {
+    Rigidbody* connectedRb = cj._connectedBody.Get();
+    return connectedRb ? connectedRb->_state : nullptr;
   }
 
   void PoseBody(BodyState& b, bool updateBox) {
@@ -733,6 +902,8 @@ struct PhysicsWorld::Impl {
           continue;
         }
         BodyState& b = *w.body;
+        // Outside the simulation, the matrix just kept is all a kinematic body needs.
+        if (!b.body->getBroadphaseHandle() && b.body->isKinematicObject()) continue;
         const Vec3 scale = w.transform->LossyScale();
         for (ColliderState* p : b.parts) {
           if (&p->collider->transform() == w.transform && ScaleChanged(scale, p->scale)) {
@@ -747,33 +918,44 @@ struct PhysicsWorld::Impl {
     if (structureDirty) ResolveStructure();
   }
 
-  // The watch list after a change of structure. Entries that were there before keep their
-  // last matrix, so a move not yet followed is still seen as one.
-  void RebuildWatches() {
-    nextWatches.clear();
-    auto carry = [&](int index, const void* owner, Watch& w) {
-      if (index < 0 || static_cast<size_t>(index) >= watches.size()) return;
-      const Watch& old = watches[static_cast<size_t>(index)];
-      if (old.collider != owner && old.body != owner) return;
-      w.placed = old.placed;
-      w.world = old.world;
-    };
-    for (ColliderState* c : standalone) {
-      Watch w{&c->collider->transform(),         c,          nullptr, 1u << c->layer,
-              c->collider->gameObject().Layer(), c->trigger, false,   Mat4(0.0f)};
-      carry(c->watch, c, w);
-      c->watch = static_cast<int>(nextWatches.size());
-      nextWatches.push_back(w);
+  // The watch list follows the structure entry by entry. An entry that is still there
+  // keeps its last matrix, so a move not yet followed is still seen as one; a new one is
+  // seen as moved at the next sync.
+  void WatchCollider(ColliderState& c) {
+    Watch w{&c.collider->transform(),         &c,        nullptr, 1u << c.layer,
+            c.collider->gameObject().Layer(), c.trigger, false,   Mat4(0.0f)};
+    Place(w, c.watch, &c);
+  }
+  void WatchBody(BodyState& b) {
+    Watch w{&b.rb->transform(),         nullptr, &b,    b.layerBits,
+            b.rb->gameObject().Layer(), false,   false, Mat4(0.0f)};
+    Place(w, b.watch, &b);
+  }
+  void Place(Watch& w, int& index, const void* owner) {
+    if (index >= 0 && static_cast<size_t>(index) < watches.size()) {
+      Watch& old = watches[static_cast<size_t>(index)];
+      if (old.collider == owner || old.body == owner) {
+        w.placed = old.placed;
+        w.world = old.world;
+        old = w;
+        return;
+      }
     }
-    for (auto& b : bodies) {
-      if (!b->body->getBroadphaseHandle()) continue;
-      Watch w{&b->rb->transform(),         nullptr, b.get(), b->layerBits,
-              b->rb->gameObject().Layer(), false,   false,   Mat4(0.0f)};
-      carry(b->watch, b.get(), w);
-      b->watch = static_cast<int>(nextWatches.size());
-      nextWatches.push_back(w);
+    index = static_cast<int>(watches.size());
+    watches.push_back(w);
+  }
+  // Out of the list; the last entry takes its place.
+  void Unwatch(int& index, const void* owner) {
+    if (index < 0 || static_cast<size_t>(index) >= watches.size()) return;
+    Watch& w = watches[static_cast<size_t>(index)];
+    if (w.collider != owner && w.body != owner) return;
+    w = watches.back();
+    watches.pop_back();
+    if (static_cast<size_t>(index) < watches.size()) {
+      Watch& moved = watches[static_cast<size_t>(index)];
+      (moved.collider ? moved.collider->watch : moved.body->watch) = index;
     }
-    watches.swap(nextWatches);
+    index = -1;
   }
 
   // Parts on child objects may move on their own (an animated limb of a kinematic body).
@@ -846,17 +1028,40 @@ struct PhysicsWorld::Impl {
 
   void DropConstraint(JointState& j) {
     if (!j.constraint) return;
-    world.removeConstraint(j.constraint.get());
+    if (j.inWorld) world.removeConstraint(j.constraint.get());
+    j.inWorld = false;
     j.constraint.reset();
+  }
+
+  // A joint works in the simulation only while one of its bodies moves there; between two
+  // bodies the animation holds it is kept ready outside, so the solver never sees it.
+  void PlaceJoint(JointState& j) {
+    bool want = false;
+    if (j.constraint && j.own && j.own->body->getBroadphaseHandle()) {
+      const bool ownMoves = !j.own->body->isKinematicObject();
+      if (!j.connected)
+        want = ownMoves;
+      else
+        want = j.connected->body->getBroadphaseHandle() &&
+               (ownMoves || !j.connected->body->isKinematicObject());
+    }
+    if (want == j.inWorld) return;
+    j.inWorld = want;
+    if (!want) {
+      world.removeConstraint(j.constraint.get());
+      return;
+    }
+    world.addConstraint(j.constraint.get(), !j.joint->EnableCollision());
+    if (!j.own->body->isKinematicObject()) j.own->body->activate(true);
+    if (j.connected && !j.connected->body->isKinematicObject()) j.connected->body->activate(true);
   }
 
   void BuildJoint(JointState& j) {
     CharacterJoint& cj = *j.joint;
-    auto it = bodyByObject.find(&cj.gameObject());
-    BodyState* own = it == bodyByObject.end() ? nullptr : it->second;
+    BodyState* own = JointBody(j);
     const bool wantsConnected = cj._connectedBody.RawUnchecked() != nullptr;
     Rigidbody* connectedRb = cj._connectedBody.Get();
-    BodyState* connected = connectedRb ? connectedRb->_state : nullptr;
+    BodyState* connected = JointPartner(cj);
     if (j.constraint && !j.dirty && j.own == own && j.connected == connected &&
         own->revision == j.ownRevision &&
         (!connected || connected->revision == j.connectedRevision))
@@ -877,8 +1082,7 @@ struct PhysicsWorld::Impl {
     }
     // A partner that is disabled or gone: nothing to hold on to until it is back.
     if (wantsConnected && !connected) return;
-    if (!own->body->getBroadphaseHandle() || (connected && !connected->body->getBroadphaseHandle()))
-      return;
+    if (!own->placed || (connected && !connected->placed)) return;
 
     const Transform& t = cj.transform();
     const Vec3 anchor = t.TransformPoint(cj.Anchor());
@@ -933,11 +1137,8 @@ struct PhysicsWorld::Impl {
         btVector3(low * kDeg2Rad, -swing1 * kDeg2Rad, -swing2 * kDeg2Rad));
     j.constraint->setAngularUpperLimit(
         btVector3(high * kDeg2Rad, swing1 * kDeg2Rad, swing2 * kDeg2Rad));
-    world.addConstraint(j.constraint.get(), !cj.EnableCollision());
     j.ownRevision = own->revision;
     j.connectedRevision = connected ? connected->revision : -1;
-    own->body->activate(true);
-    if (connected) connected->body->activate(true);
   }
 
   // ------------------------------------------------------------------ overlap tests
@@ -1224,12 +1425,40 @@ struct PhysicsWorld::Impl {
 
   // ------------------------------------------------------------------ triggers
 
+  // Whether anyone hears of this collider's overlaps. Looked up again only when a component
+  // came or went on either object; a disabled listener counts, as it may be enabled later.
+  static bool Listens(ColliderState& s) {
+    const GameObject& obj = s.collider->gameObject();
+    const GameObject* body = s.owner ? &s.owner->rb->gameObject() : nullptr;
+    const size_t own = obj.Components().size();
+    const size_t other = body ? body->Components().size() : 0;
+    if (own == s.listenerCheck[0] && other == s.listenerCheck[1]) return s.listens;
+    s.listenerCheck[0] = own;
+    s.listenerCheck[1] = other;
+    const auto any = [](const GameObject& o) {
+      for (const auto& c : o.Components())
+        if (dynamic_cast<const ITriggerListener*>(c.get())) return true;
+      return false;
+    };
+    s.listens = any(obj) || (body && body != &obj && any(*body));
+    return s.listens;
+  }
+
   void DispatchTriggers() {
     if (structureDirty) ResolveStructure();
     SyncPoses(false);
     nextPairs.clear();
+    // A house is full of trigger volumes nobody listens to (every running visitor carries
+    // one). Their overlaps with other triggers are found from the side that listens; only
+    // while some solid collider has a listener must they look for themselves.
+    bool solidListeners = false;
+    for (auto& c : colliders)
+      if (!c->trigger && c->placement != Placement::None && Listens(*c)) {
+        solidListeners = true;
+        break;
+      }
     for (ColliderState* t : standalone) {
-      if (t->trigger) FindTriggerPairs(*t);
+      if (t->trigger && (solidListeners || Listens(*t))) FindTriggerPairs(*t);
     }
     std::sort(nextPairs.begin(), nextPairs.end());
     nextPairs.erase(std::unique(nextPairs.begin(), nextPairs.end()), nextPairs.end());
@@ -1451,6 +1680,7 @@ void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
     m.world.removeCollisionObject(s->object.get());
     m.world.addCollisionObject(s->object.get(), Bits(1u << s->layer),
                                Bits(m.matrix.Row(s->layer).value));
+    s->object->forceActivationState(ISLAND_SLEEPING);
   }
   for (auto& body : m.bodies) {
     body->maskBits = m.MaskOfLayers(body->layerBits);
@@ -1470,7 +1700,13 @@ void PhysicsWorld::Step(float dt) {
   for (auto& b : m.bodies) simulate = simulate || !b->body->isStaticOrKinematicObject();
   m.SyncPoses(true, !simulate);
   if (simulate) {
-    for (auto& b : m.bodies) b->lazyVelocity = false;
+    // Kinematic bodies outside the simulation keep their two poses as below.
+    for (auto& b : m.bodies) {
+      if (b->body->getBroadphaseHandle())
+        b->lazyVelocity = false;
+      else
+        m.KeepStepPoses(*b, dt);
+    }
     m.world.stepSimulation(dt, 0, dt);
     m.WriteBack();
     return;
@@ -1478,14 +1714,7 @@ void PhysicsWorld::Step(float dt) {
   // Nothing for the solver to move (visitors walking, nothing thrown yet): the step would
   // only work out the kinematic bodies' speeds. Keep the two poses they come from instead,
   // and work them out if anyone asks.
-  for (auto& b : m.bodies) {
-    btRigidBody& body = *b->body;
-    if (!body.getBroadphaseHandle() || !body.isKinematicObject()) continue;
-    b->previousPose = body.getInterpolationWorldTransform();
-    body.setInterpolationWorldTransform(body.getWorldTransform());
-    b->lazyVelocity = true;
-    b->lazyStep = dt;
-  }
+  for (auto& b : m.bodies) m.KeepStepPoses(*b, dt);
 }
 
 void PhysicsWorld::DispatchTriggers() { _impl->DispatchTriggers(); }
@@ -1663,6 +1892,8 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
   m.bodyByObject.emplace(&rb.gameObject(), b.get());
   m.bodies.push_back(std::move(b));
   m.structureDirty = true;
+  m.orderDirty = true;
+  m.bodySetChanged = true;
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& rb) {
@@ -1690,6 +1921,8 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     if (c->owner == b) c->owner = nullptr;
   m.bodyByObject.erase(&rb.gameObject());
   std::erase(m.writeOrder, b);
+  m.Unwatch(b->watch, b);
+  m.bodySetChanged = true;
   rb._state = nullptr;
   std::erase_if(m.bodies, [b](const std::unique_ptr<BodyState>& p) { return p.get() == b; });
   m.structureDirty = true;
@@ -1702,9 +1935,10 @@ void PhysicsWorld::BodyChanged(Rigidbody& rb) {
 Vec3 PhysicsWorld::BodyVelocity(const Rigidbody& rb) const {
   const BodyState& b = *rb._state;
   if (!b.lazyVelocity) return FromBt(b.body->getLinearVelocity());
+  btTransform before, now;
+  Impl::StepPoses(b, before, now);
   btVector3 linear, angular;
-  btTransformUtil::calculateVelocity(b.previousPose, b.body->getInterpolationWorldTransform(),
-                                     b.lazyStep, linear, angular);
+  btTransformUtil::calculateVelocity(before, now, b.lazyStep, linear, angular);
   return FromBt(linear);
 }
 
@@ -1718,9 +1952,10 @@ void PhysicsWorld::SetBodyVelocity(Rigidbody& rb, const Vec3& v) {
 Vec3 PhysicsWorld::BodyAngularVelocity(const Rigidbody& rb) const {
   const BodyState& b = *rb._state;
   if (!b.lazyVelocity) return FromBt(b.body->getAngularVelocity());
+  btTransform before, now;
+  Impl::StepPoses(b, before, now);
   btVector3 linear, angular;
-  btTransformUtil::calculateVelocity(b.previousPose, b.body->getInterpolationWorldTransform(),
-                                     b.lazyStep, linear, angular);
+  btTransformUtil::calculateVelocity(before, now, b.lazyStep, linear, angular);
   return FromBt(angular);
 }
 
@@ -1823,7 +2058,7 @@ void PhysicsWorld::AddJoint(CharacterJoint& j) {
   s->joint = &j;
   j._state = s.get();
   _impl->joints.push_back(std::move(s));
-  _impl->structureDirty = true;
+  _impl->structureDirty = _impl->membershipDirty = true;
 }
 
 void PhysicsWorld::RemoveJoint(CharacterJoint& j) {
@@ -1832,12 +2067,14 @@ void PhysicsWorld::RemoveJoint(CharacterJoint& j) {
   _impl->DropConstraint(*s);
   j._state = nullptr;
   std::erase_if(_impl->joints, [s](const std::unique_ptr<JointState>& p) { return p.get() == s; });
+  // A body that only this joint kept in the simulation may leave it.
+  _impl->structureDirty = _impl->membershipDirty = true;
 }
 
 void PhysicsWorld::JointChanged(CharacterJoint& j) {
   if (!j._state) return;
   j._state->dirty = true;
-  _impl->structureDirty = true;
+  _impl->structureDirty = _impl->membershipDirty = true;
 }
 
 bool PhysicsWorld::JointConnected(const CharacterJoint& j) const {

@@ -4,6 +4,8 @@
 // physics step with the fixed step length, one substep, so a run with the same inputs
 // replays the same motion. After the step it works out which colliders overlap trigger
 // colliders and reports enter and exit to the ITriggerListener components of both objects.
+// Overlaps no listener hears of are not looked for, so a listener added to an object that
+// already overlaps something hears its enter at the next report.
 //
 // Queries see colliders where their transforms are now, even if they were moved since the
 // last step. The non-allocating forms fill the caller's fixed array and return how many
@@ -68,7 +70,8 @@ class PhysicsWorld final : public EngineService {
   // themselves; it is here for tools that read the world directly.
   void SyncTransforms();
 
-  // Counts of what is in the simulation now, for tools and tests.
+  // Counts of what the world follows now (bodies waiting outside the simulation included;
+  // joints only while connected), for tools and tests.
   int ColliderCount() const;
   int BodyCount() const;
   int JointCount() const;

@@ -6,6 +6,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/services/mesh_slicer.h"
+#include "stage/visitor/visitor.h"
 #include "stage/visitor/visitor_renderer.h"
 
 namespace dusk {
@@ -42,6 +43,9 @@ void VisitorBodyController::FindBodies() {
   for (engine::Collider* c :
        skeleton.GetComponentsInChildren<engine::Collider>(/*includeInactive=*/true))
     _boneColliders.push_back(c->HandleAs<engine::Collider>());
+  for (engine::CharacterJoint* j :
+       skeleton.GetComponentsInChildren<engine::CharacterJoint>(/*includeInactive=*/true))
+    _boneJoints.push_back(j->HandleAs<engine::CharacterJoint>());
 }
 
 engine::Rigidbody* VisitorBodyController::MainRigidbody() {
@@ -56,6 +60,7 @@ const std::vector<engine::Handle<engine::Rigidbody>>& VisitorBodyController::Bon
 
 void VisitorBodyController::SetBodyState(BodyStateType state) {
   FindBodies();
+  WakeFromRest();
   _bodyState = state;
   // The visitor's own body only ever follows its transform: the running system moves it.
   if (engine::Rigidbody* own = _mainRigidbody.Get()) SetDynamic(*own, false);
@@ -66,6 +71,7 @@ void VisitorBodyController::SetBodyState(BodyStateType state) {
   if (state == BodyStateType::Passive)
     if (engine::Rigidbody* root = RootBone()) SetDynamic(*root, false);
   SetBoneCollidersEnabled(bonesDynamic);
+  WatchUntilAtRest();
 }
 
 void VisitorBodyController::SetBoneCollidersEnabled(bool enabled) {
@@ -74,7 +80,79 @@ void VisitorBodyController::SetBoneCollidersEnabled(bool enabled) {
 }
 
 void VisitorBodyController::AddForce(const engine::Vec3& force) {
+  if (_atRest) {
+    WakeFromRest();
+    WatchUntilAtRest();
+  }
   if (engine::Rigidbody* root = RootBone()) root->AddForce(force, engine::ForceMode::Impulse);
+}
+
+void VisitorBodyController::OnEnable() {
+  // Shown again after being hidden mid-fall: the watch stopped with the object.
+  if (!_restWatch.IsRunning()) WatchUntilAtRest();
+}
+
+bool VisitorBodyController::MayComeToRest() const {
+  if (_bodyState != BodyStateType::Ragdoll || _atRest) return false;
+  const auto* visitor = gameObject().GetComponent<Visitor>();
+  return !visitor || !visitor->IsAlive();
+}
+
+void VisitorBodyController::WatchUntilAtRest() {
+  _restWatch.Stop();
+  if (!MayComeToRest() || !gameObject().ActiveInHierarchy()) return;
+  _restWatch = engine::StartRoutine(*this, RestWhenStill());
+}
+
+float VisitorBodyController::RootHeight() const {
+  const engine::Rigidbody* root = RootBone();
+  return root ? root->transform().Position().y : transform().Position().y;
+}
+
+bool VisitorBodyController::LiesStill() const {
+  for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies) {
+    const engine::Rigidbody* bone = h.Get();
+    if (!bone || !bone->IsActiveAndEnabled() || bone->IsKinematic() || bone->IsSleeping())
+      continue;
+    if (glm::length(bone->Velocity()) >= kStillSpeed ||
+        glm::length(bone->AngularVelocity()) >= kStillTurnSpeed)
+      return false;
+  }
+  return true;
+}
+
+engine::Routine VisitorBodyController::RestWhenStill() {
+  const float fellFrom = RootHeight();
+  float stillFor = 0;
+  while (MayComeToRest()) {
+    co_await engine::WaitForSeconds(kRestCheckSeconds);
+    if (!MayComeToRest()) co_return;
+    stillFor = LiesStill() ? stillFor + kRestCheckSeconds : 0.0f;
+    // Compared with a little slack: the sum of quarters is exact, but a changed check
+    // interval need not be.
+    if (stillFor >= kRestAfterSeconds - 1e-4f || RootHeight() < fellFrom - kLostDepth) {
+      LayToRest();
+      co_return;
+    }
+  }
+}
+
+void VisitorBodyController::LayToRest() {
+  _atRest = true;
+  // Joints first, so none is ever left without the body it holds.
+  for (const engine::Handle<engine::CharacterJoint>& h : _boneJoints)
+    if (engine::CharacterJoint* j = h.Get()) j->SetEnabled(false);
+  for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
+    if (engine::Rigidbody* bone = h.Get()) bone->SetEnabled(false);
+}
+
+void VisitorBodyController::WakeFromRest() {
+  if (!_atRest) return;
+  _atRest = false;
+  for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
+    if (engine::Rigidbody* bone = h.Get()) bone->SetEnabled(true);
+  for (const engine::Handle<engine::CharacterJoint>& h : _boneJoints)
+    if (engine::CharacterJoint* j = h.Get()) j->SetEnabled(true);
 }
 
 engine::Rigidbody* VisitorBodyController::FindHalfRoot(engine::GameObject& half) {
@@ -102,11 +180,13 @@ void VisitorBodyController::PushHalvesApart(engine::GameObject* positive,
 
 void VisitorBodyController::Cut(engine::GameObject& cutter) {
   FindBodies();
+  WakeFromRest();
   for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
     if (engine::Rigidbody* bone = h.Get()) SetDynamic(*bone, true);
   SetBoneCollidersEnabled(true);
   _bodyState = BodyStateType::Ragdoll;
   _cutNormal = cutter.transform().Forward();
+  WatchUntilAtRest();
 
   VisitorRenderer* visual = _visitorRenderer.Get();
   engine::MeshSlicer* slicer = visual ? visual->CharacterSlicer() : nullptr;

@@ -6,14 +6,23 @@
 // The bones' colliders are switched on only once the body is no longer held by the
 // animation: until then the capsule of the visitor is its only volume, so trigger volumes
 // and overlap tests see one visitor once, not each of its limbs.
+//
+// The dead lie where they fell until their wave goes, and a busy house piles them up: a
+// pile that a newcomer keeps falling onto never rests, and the solver would push every body
+// in it each step. So a dead visitor's fallen body that has lain still for a moment is laid
+// to rest: its bones stop being simulated and their colliders stay where they are as fixed
+// volumes that later bodies fall onto. A body that falls far below where it fell (thrown
+// off the floor) is laid to rest too. Any later change of body state wakes it up again.
 #include <vector>
 
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/routine/routine_runner.h"
 #include "stage/monster/attack_types.h"
 
 namespace engine {
+class CharacterJoint;
 class Collider;
 class Rigidbody;
 }  // namespace engine
@@ -30,6 +39,15 @@ class VisitorBodyController final : public engine::Component, public IVictimBody
   static constexpr float kCutImpulse = 500.0f;
   // The cut passes this far above the visitor's feet.
   static constexpr float kCutHeight = 2.0f;
+  // A dead body whose bones all move slower than these for kRestAfterSeconds is laid to
+  // rest. The limits are those the simulation puts bodies to sleep at; time runs in game
+  // seconds, looked at every kRestCheckSeconds.
+  static constexpr float kStillSpeed = 0.2f;       // m/s
+  static constexpr float kStillTurnSpeed = 0.25f;  // rad/s
+  static constexpr float kRestAfterSeconds = 1.0f;
+  static constexpr float kRestCheckSeconds = 0.25f;
+  // Fallen this far below where it started to fall, a body is out of sight for good.
+  static constexpr float kLostDepth = 30.0f;
 
   void SetBodyState(BodyStateType state);
   BodyStateType BodyState() const { return _bodyState; }
@@ -41,6 +59,8 @@ class VisitorBodyController final : public engine::Component, public IVictimBody
   void Cut(engine::GameObject& cutter);
 
   const engine::Vec3& CutNormal() const { return _cutNormal; }
+  // Whether the fallen body is laid to rest (its bones no longer simulated).
+  bool IsAtRest() const { return _atRest; }
   engine::Rigidbody* MainRigidbody();
   // The root bone's body and every one below it, inactive ones too.
   const std::vector<engine::Handle<engine::Rigidbody>>& BoneRigidbodies();
@@ -51,16 +71,29 @@ class VisitorBodyController final : public engine::Component, public IVictimBody
   static engine::Rigidbody* FindHalfRoot(engine::GameObject& half);
 
   void Awake() override;
+  void OnEnable() override;
 
  private:
   void FindBodies();
   void SetBoneCollidersEnabled(bool enabled);
+  // A fallen body of the dead is watched until it lies still; a living one (a stabbed
+  // survivor running limp) is not.
+  bool MayComeToRest() const;
+  void WatchUntilAtRest();
+  engine::Routine RestWhenStill();
+  bool LiesStill() const;
+  float RootHeight() const;
+  void LayToRest();
+  void WakeFromRest();
   static void PushHalvesApart(engine::GameObject* positive, engine::GameObject* negative,
                               const engine::Vec3& normal);
 
   engine::Handle<engine::Rigidbody> _mainRigidbody;
   std::vector<engine::Handle<engine::Rigidbody>> _boneRigidbodies;
   std::vector<engine::Handle<engine::Collider>> _boneColliders;
+  std::vector<engine::Handle<engine::CharacterJoint>> _boneJoints;
+  engine::RoutineHandle _restWatch;
+  bool _atRest = false;
   bool _bodiesFound = false;
   engine::Handle<VisitorRenderer> _visitorRenderer;
   engine::Vec3 _cutNormal{0, 0, 0};

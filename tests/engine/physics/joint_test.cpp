@@ -105,6 +105,73 @@ TEST_F(Joints, LosingTheConnectedBodyLetsTheLimbFall) {
   EXPECT_EQ(world.JointCount(), 0);
 }
 
+// A living visitor's bones: kinematic, their colliders off, carried along by the animation.
+// They wait outside the simulation, yet report the speed they are carried at, keep their
+// joints ready and fall with that speed, in one piece, once let go.
+TEST_F(Joints, CarriedBonesWithoutVolumesFallWithTheirSpeedWhenLetGo) {
+  Floor();
+  GameObject& ball = Object("Ball", {5, 3, 0});  // something for the solver to move meanwhile
+  Sphere(ball, 0.2f);
+  Body(ball);
+  GameObject& torso = Object("Torso", {0, 3, 0});
+  BoxCollider& torsoBox = Box(torso, {0.6f, 0.8f, 0.3f});
+  torsoBox.SetEnabled(false);
+  Rigidbody& torsoBody = Body(torso, true, false);
+  GameObject& leg = Leg(&torsoBody);
+  Rigidbody& legBody = *leg.GetComponent<Rigidbody>();
+  legBody.SetIsKinematic(true);
+  legBody.SetUseGravity(false);
+  leg.GetComponent<BoxCollider>()->SetEnabled(false);
+  for (int i = 1; i <= 10; ++i) {
+    torso.transform().SetPosition({0.04f * static_cast<float>(i), 3, 0});
+    leg.transform().SetPosition({0.04f * static_cast<float>(i), 2.05f, 0});
+    Steps(1);
+  }
+  EXPECT_NEAR(torsoBody.Velocity().x, 2.0f, 1e-3f);
+  EXPECT_NEAR(legBody.Velocity().x, 2.0f, 1e-3f);
+  EXPECT_TRUE(leg.GetComponent<CharacterJoint>()->IsConnected());
+
+  for (Rigidbody* rb : {&torsoBody, &legBody}) {
+    rb->SetIsKinematic(false);
+    rb->SetUseGravity(true);
+  }
+  torsoBox.SetEnabled(true);
+  leg.GetComponent<BoxCollider>()->SetEnabled(true);
+  Steps(1);
+  EXPECT_NEAR(torsoBody.Velocity().x, 2.0f, 0.1f) << "keeps the speed it was carried at";
+  const Vec3 anchorOnTorso = torso.transform().InverseTransformPoint(
+      leg.transform().TransformPoint({0, 0.45f, 0}));
+  Steps(100);
+  const Vec3 a = leg.transform().TransformPoint({0, 0.45f, 0});
+  const Vec3 b = torso.transform().TransformPoint(anchorOnTorso);
+  EXPECT_LT(glm::length(a - b), 0.05f);
+  EXPECT_GT(torso.transform().Position().x, 0.6f);
+  EXPECT_LT(torso.transform().Position().y, 1.0f) << "it fell";
+}
+
+// A limb hangs from a held body whether or not that body has a volume of its own.
+TEST_F(Joints, ALimbHangsFromAHeldBodyWithOrWithoutItsVolume) {
+  for (const bool volume : {true, false}) {
+    SCOPED_TRACE(volume ? "with a volume" : "without one");
+    GameObject& torso = Object("Torso", {0, 3, 0});
+    if (volume) Box(torso, {0.6f, 0.8f, 0.3f});
+    Rigidbody& torsoBody = Body(torso, true, false);
+    GameObject& leg = Leg(&torsoBody);
+    Steps(30);
+    EXPECT_NEAR(leg.transform().Position().y, 2.05f, 0.02f);
+    // Carried away, the limb follows at the hip.
+    for (int i = 1; i <= 25; ++i) {
+      torso.transform().SetPosition({0.04f * static_cast<float>(i), 3, 0});
+      Steps(1);
+    }
+    EXPECT_LT(glm::length(leg.transform().TransformPoint({0, 0.45f, 0}) - Vec3(1, 2.5f, 0)),
+              0.05f);
+    Destroy(leg);
+    Destroy(torso);
+    Steps(1);
+  }
+}
+
 TEST_F(Joints, AJointWithoutItsOwnBodyHoldsNothingAndSaysSo) {
   LogCapture log;
   GameObject& o = Object("Loose");

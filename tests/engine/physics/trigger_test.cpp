@@ -106,6 +106,29 @@ TEST_F(Triggers, ABodysOwnCollidersNeverTriggerEachOther) {
   EXPECT_TRUE(reachLog.lines.empty());
 }
 
+// Most trigger volumes have nobody listening (a visitor's body volume); a listener that
+// arrives while they overlap something still hears the enter, and then the exit.
+TEST_F(Triggers, AListenerAddedDuringAnOverlapHearsItsEnterAndExit) {
+  for (const bool onTrigger : {true, false}) {
+    SCOPED_TRACE(onTrigger ? "on the trigger" : "on the solid collider");
+    GameObject& volume = Object("Volume");
+    Box(volume, {2, 2, 2}, true);
+    GameObject& post = Object("Post", {0.5f, 0, 0});
+    Box(post, {0.5f, 0.5f, 0.5f});
+    Steps(3);
+    TriggerLog& log = (onTrigger ? volume : post).AddComponent<TriggerLog>();
+    Steps(2);
+    EXPECT_EQ(log.lines, Lines{onTrigger ? "Enter:Post" : "Enter:Volume"});
+    post.transform().SetPosition({5, 0, 0});
+    Steps(1);
+    EXPECT_EQ(log.lines, (Lines{onTrigger ? "Enter:Post" : "Enter:Volume",
+                                onTrigger ? "Exit:Post" : "Exit:Volume"}));
+    Destroy(volume);
+    Destroy(post);
+    Steps(1);
+  }
+}
+
 TEST_F(Triggers, TwoTriggersMeetingReportOnceToEachSide) {
   TriggerLog& gate = Gate();
   GameObject& m = Object("Aura", {0.5f, 0, 0});

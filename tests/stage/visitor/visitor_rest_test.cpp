@@ -1,0 +1,113 @@
+// The dead are laid to rest once their fallen bodies lie still: their bones leave the
+// simulation where they lie, their volumes stay for others to fall onto, and any later push
+// brings them back.
+#include <gtest/gtest.h>
+
+#include "engine/physics/character_joint.h"
+#include "engine/physics/physics.h"
+#include "visitor_test_scene.h"
+
+using namespace visitortest;
+using dusk::MonsterAttackType;
+using dusk::VisitorBodyController;
+
+namespace {
+
+class VisitorRest : public VisitorScene {
+ protected:
+  // Steps until the body is at rest, at most `limit` steps; how many it took (limit if never).
+  int StepsUntilAtRest(VisitorBodyController& body, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (body.IsAtRest()) return i;
+      Step();
+    }
+    return limit;
+  }
+  static std::vector<Vec3> BonePositions(VisitorBodyController& body) {
+    std::vector<Vec3> at;
+    for (const auto& bone : body.BoneRigidbodies()) at.push_back(bone->transform().Position());
+    return at;
+  }
+};
+
+struct RestCase {
+  const char* what;
+  bool kill;
+  MonsterAttackType attack;  // when killed
+  bool comesToRest;
+};
+
+TEST_F(VisitorRest, OnlyTheFallenDeadAreLaidToRest) {
+  const RestCase cases[] = {
+      {"burnt, falls where it stood", true, MonsterAttackType::Burn, true},
+      {"hit and thrown", true, MonsterAttackType::Hit, true},
+      // Held by its root (carried or stabbed): whatever holds it may still move it.
+      {"stabbed, hanging from its root", true, MonsterAttackType::Abduct, false},
+      // A stabbed survivor runs on limp; its body is still its own.
+      {"alive and limp", false, MonsterAttackType::Hit, false},
+  };
+  for (const RestCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Visitor& v = MakeRunning();
+    v.SetSpeedMultiplier(0);
+    VisitorBodyController& body = *v.Body();
+    if (c.kill)
+      ASSERT_TRUE(v.TakeAttack(Attack(100, c.attack)));
+    else
+      body.SetRagdoll();
+    Step(10);
+    EXPECT_FALSE(body.IsAtRest()) << "still falling";
+    const int took = StepsUntilAtRest(body, 400);
+    EXPECT_EQ(took < 400, c.comesToRest) << took << " steps";
+    v.Remove();
+    Step();
+  }
+}
+
+TEST_F(VisitorRest, ABodyAtRestKeepsItsPoseAndVolumesAndWakesForAPush) {
+  Visitor& v = MakeRunning();
+  v.SetSpeedMultiplier(0);
+  VisitorBodyController& body = *v.Body();
+  ASSERT_TRUE(v.TakeAttack(Attack(100, MonsterAttackType::Burn)));
+  ASSERT_LT(StepsUntilAtRest(body, 400), 400);
+
+  const std::vector<Vec3> lying = BonePositions(body);
+  for (const auto& bone : body.BoneRigidbodies()) {
+    EXPECT_FALSE(bone->Enabled()) << bone->gameObject().Name() << " left the simulation";
+    EXPECT_TRUE(bone->gameObject().GetComponent<engine::Collider>()->Enabled());
+  }
+  Step(50);
+  EXPECT_EQ(BonePositions(body), lying);
+  // What falls next lands on the body: its volumes are still there.
+  const Vec3 torso = body.RootBone()->transform().Position();
+  engine::RaycastHit hit;
+  ASSERT_TRUE(engine::Physics().Raycast(torso + Vec3(0, 3, 0), Vec3(0, -1, 0), 5,
+                                        engine::LayerMask::Everything(), &hit));
+  EXPECT_NE(hit.collider->gameObject().Name(), "Floor");
+
+  // A push brings it back, joints and all, and it settles once more.
+  body.AddForce(Vec3(0, 1500, 0));
+  EXPECT_FALSE(body.IsAtRest());
+  Step(5);
+  EXPECT_GT(body.RootBone()->transform().Position().y, torso.y + 0.1f);
+  for (const auto& bone : body.BoneRigidbodies()) {
+    EXPECT_TRUE(bone->Enabled());
+    if (const auto* joint = bone->gameObject().GetComponent<engine::CharacterJoint>()) {
+      EXPECT_TRUE(joint->IsConnected()) << bone->gameObject().Name();
+    }
+  }
+  EXPECT_LT(StepsUntilAtRest(body, 400), 400);
+}
+
+TEST_F(VisitorRest, ABodyThatFallsOutOfTheHouseIsLaidToRestBelowIt) {
+  Visitor& v = MakeRunning();
+  v.SetSpeedMultiplier(0);
+  VisitorBodyController& body = *v.Body();
+  ASSERT_TRUE(v.TakeAttack(Attack(100, MonsterAttackType::Burn)));
+  // Nothing under it any more: it would fall for ever.
+  _engine.ActiveScene().Find("Floor")->SetActive(false);
+  ASSERT_LT(StepsUntilAtRest(body, 300), 300);
+  EXPECT_LT(body.RootBone()->transform().Position().y, -VisitorBodyController::kLostDepth + 1);
+}
+
+}  // namespace
