@@ -2,11 +2,17 @@
 
 #include <memory>
 
+#include "cards/drag/deployment_context.h"
 #include "cards/dragpoint/drag_point_manager.h"
+#include "cards/selection/monster_selection.h"
+#include "cards/selection/monster_selection_target.h"
+#include "cards/selection/monster_selection_ui.h"
+#include "cards/selection/monster_selector.h"
 #include "cards/info/monster_info_provider.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
+#include "engine/ui/ui_system.h"
 #include "stage/house_fsm.h"
 #include "stage/house_scene_root.h"
 #include "stage/monster/monster.h"
@@ -15,6 +21,7 @@
 #include "stage/ui/monster_deck_ui.h"
 #include "stage/ui/new_monster_introduction.h"
 #include "stage/ui/stage_ui.h"
+#include "stage/visitor/running/path_drawer.h"
 
 namespace dusk {
 
@@ -53,10 +60,68 @@ BuiltInPlayer::DeploymentView SeeHouse(engine::Scene& house, const MonsterInfoPr
     if (!s) return std::vector<SlotView>{};
     const HouseSceneRoot* r = root.Get();
     MonsterManager* monsters = r ? r->Monsters() : nullptr;
-    return DeploymentStrategy::SeeSlots(*s, [monsters](const IDeployable& deployed) {
-      const auto* monster = dynamic_cast<const Monster*>(&deployed);
-      return monsters && monster && monsters->HaveNextLevel(*monster);
-    });
+    return DeploymentStrategy::SeeSlots(
+        *s,
+        [monsters](const IDeployable& deployed) {
+          const auto* monster = dynamic_cast<const Monster*>(&deployed);
+          return monsters && monster && monsters->HaveNextLevel(*monster);
+        },
+        [](const IDeployable& deployed) {
+          const auto* monster = dynamic_cast<const Monster*>(&deployed);
+          return monster ? monster->Level() : 1;
+        },
+        [](const IDeployable& deployed) -> std::optional<engine::Vec3> {
+          const auto* monster = dynamic_cast<const Monster*>(&deployed);
+          const MonsterSelectionTarget* target =
+              monster ? monster->gameObject().GetComponentInChildren<MonsterSelectionTarget>()
+                      : nullptr;
+          if (!target) return std::nullopt;
+          return target->transform().Position();
+        });
+  };
+  // The routes as drawn: a person sees where the roads run and has watched visitors run them.
+  std::vector<engine::Handle<PathDrawer>> drawers;
+  {
+    std::vector<PathDrawer*> found;
+    house.FindObjectsOfType(found, true);
+    for (PathDrawer* d : found) drawers.push_back(d->HandleAs<PathDrawer>());
+  }
+  view.routes = [drawers] {
+    std::vector<RouteView> routes;
+    for (const engine::Handle<PathDrawer>& h : drawers)
+      if (const PathDrawer* d = h.Get(); d && !d->GetPath().empty()) {
+        RouteView route;
+        route.push_back(d->transform().Position());
+        route.insert(route.end(), d->GetPath().begin(), d->GetPath().end());
+        routes.push_back(std::move(route));
+      }
+    return routes;
+  };
+  auto selection = [root]() -> MonsterSelection* {
+    const HouseSceneRoot* r = root.Get();
+    const DeploymentContext* context = r ? DeploymentContext::Find(r->gameObject()) : nullptr;
+    return context ? context->Services().selection : nullptr;
+  };
+  view.canRemove = [selection] {
+    const MonsterSelection* s = selection();
+    return s && s->IsActive();
+  };
+  engine::Handle<MonsterSelectionUI> toolbox =
+      handleOf(house.FindObjectOfType<MonsterSelectionUI>(true));
+  view.tapsHouse = [&engine](const engine::Vec2& at) {
+    engine::ui::UiSystem& ui = engine::ui::UiSystem::Of(engine);
+    ui.Resolve();
+    const engine::GameObject* hit = ui.Raycast(at);
+    return hit && hit->GetComponentInParent<MonsterSelector>() != nullptr;
+  };
+  view.removeButton = [selection, toolbox](const engine::Vec3& body) -> engine::ui::Button* {
+    const MonsterSelection* s = selection();
+    const MonsterSelectionTarget* picked = s ? s->Selected() : nullptr;
+    const MonsterSelectionUI* ui = toolbox.Get();
+    if (!picked || !ui || !ui->IsShown() || !ui->Toolbox()) return nullptr;
+    // Only over the monster meant: a tap that picked another is not followed by a removal.
+    if (glm::distance(picked->transform().Position(), body) > 0.25f) return nullptr;
+    return ui->Toolbox()->RemoveButton();
   };
   view.popUpButton = [screen]() -> engine::ui::Button* {
     const StageUI* s = screen->Get();

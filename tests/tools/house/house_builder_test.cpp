@@ -171,14 +171,20 @@ TEST(HouseBuilder, TheShippedScenesAreWhatTheirPagesBuild) {
   EXPECT_GE(pages, 5);
 }
 
-TEST(VisitorTiers, RaiseHitPointsAndRewardsOfTheVisitorAndItsChildren) {
+TEST(VisitorTiers, RaiseHitPointsRewardsAndSpeedsOfTheVisitorAndItsChildren) {
   ojson base = ojson::parse(R"({"name": "Visitor_Splitter", "components": [
-      {"type": "Visitor", "fields": {"coinReward": 10}},
+      {"type": "Visitor", "fields": {"coinReward": 10, "panicSpeed": 2.5}},
       {"type": "VisitorHP", "fields": {"hpMax": 3}}],
     "children": [{"name": "Child", "components": [
-      {"type": "Visitor", "fields": {"coinReward": 1}},
+      {"type": "Visitor", "fields": {"coinReward": 1, "panicSpeed": 3.5}},
       {"type": "VisitorHP", "fields": {"hpMax": 1}}]}]})");
-  ojson tier = dusk::tools::BuildVisitorTier(base, 1.5f, 1.5f, "Visitor_Splitter_T2");
+  ojson tier = dusk::tools::BuildVisitorTier(base, 1.5f, 1.5f, "Visitor_Splitter_T2", 1.2f);
+  EXPECT_FLOAT_EQ(tier["components"][0]["fields"]["panicSpeed"].get<float>(), 3.0f);
+  EXPECT_FLOAT_EQ(tier["children"][0]["components"][0]["fields"]["panicSpeed"].get<float>(), 4.2f);
+  EXPECT_FLOAT_EQ(dusk::tools::BuildVisitorTier(base, 1, 1, "Same")["components"][0]["fields"]
+                                               ["panicSpeed"]
+                                                   .get<float>(),
+                  2.5f);
   EXPECT_EQ(tier["name"], "Visitor_Splitter_T2");
   EXPECT_EQ(tier["components"][0]["fields"]["coinReward"], 15);
   EXPECT_EQ(tier["components"][1]["fields"]["hpMax"], 5);  // 4.5 rounds up
