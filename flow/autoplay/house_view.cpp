@@ -106,18 +106,23 @@ BuiltInPlayer::DeploymentView SeeHouse(engine::Scene& house, const MonsterInfoPr
     const MonsterSelection* s = selection();
     return s && s->IsActive();
   };
-  engine::Handle<MonsterSelectionUI> toolbox =
-      handleOf(house.FindObjectOfType<MonsterSelectionUI>(true));
+  // Part of the house screen, made when the house starts: found on first use, like the hand.
+  auto toolbox = std::make_shared<engine::Handle<MonsterSelectionUI>>();
   view.tapsHouse = [&engine](const engine::Vec2& at) {
     engine::ui::UiSystem& ui = engine::ui::UiSystem::Of(engine);
     ui.Resolve();
     const engine::GameObject* hit = ui.Raycast(at);
     return hit && hit->GetComponentInParent<MonsterSelector>() != nullptr;
   };
-  view.removeButton = [selection, toolbox](const engine::Vec3& body) -> engine::ui::Button* {
+  view.removeButton = [selection, toolbox, root](const engine::Vec3& body) -> engine::ui::Button* {
+    if (!toolbox->IsAlive())
+      if (HouseSceneRoot* r = root.Get())
+        if (MonsterSelectionUI* found =
+                r->gameObject().GetScene().FindObjectOfType<MonsterSelectionUI>(true))
+          *toolbox = found->HandleAs<MonsterSelectionUI>();
     const MonsterSelection* s = selection();
     const MonsterSelectionTarget* picked = s ? s->Selected() : nullptr;
-    const MonsterSelectionUI* ui = toolbox.Get();
+    const MonsterSelectionUI* ui = toolbox->Get();
     if (!picked || !ui || !ui->IsShown() || !ui->Toolbox()) return nullptr;
     // Only over the monster meant: a tap that picked another is not followed by a removal.
     if (glm::distance(picked->transform().Position(), body) > 0.25f) return nullptr;
