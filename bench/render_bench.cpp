@@ -9,7 +9,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "cards/dragpoint/drag_point.h"
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/components.h"
@@ -26,6 +31,10 @@
 #include "engine/ui/text.h"
 #include "engine/nav/nav_mesh_service.h"
 #include "stage/environment/light_controller.h"
+#include "stage/house_interfaces.h"
+#include "stage/monster/monster.h"
+#include "stage/monster/monster_manager.h"
+#include "stage/monster/monster_pool.h"
 #include "stage/visitor/running/house_running_services.h"
 #include "stage/visitor/running/path_drawer.h"
 #include "stage/visitor/visitor.h"
@@ -167,7 +176,7 @@ BENCHMARK(BM_Offscreen_Frame)->Arg(200)->Unit(benchmark::kMillisecond)->Iteratio
 //
 // Goal: a frame's CPU time outside the GPU driver (every component's update, the interface's
 // layout and the draw lists) at most 2 ms for the test house with 100 visitors and 20
-// monster-sized props, with the null renderer and with the offscreen driver. The offscreen
+// hunting monsters, with the null renderer and with the offscreen driver. The offscreen
 // run subtracts the time spent inside the back end's GL calls (`driver_ms`), which on a
 // software rasteriser is the rasteriser's own time.
 
@@ -214,42 +223,73 @@ void BuildInterface(Engine& e) {
   }
 }
 
+// Always the hunt: the frame measured is the one with every monster at work.
+class AlwaysHunting final : public dusk::IStagePhaseProvider {
+ public:
+  bool IsHuntingPhase() const override { return true; }
+};
+
 // The test house as the game loads it, a hundred visitors running its routes and twenty
-// props the size of monsters (a body, a head and two arms each) standing on its slots.
-bool BuildTestHouse(Engine& e, std::unique_ptr<dusk::HouseRunningServices>& running,
-                    std::string& error) {
-  RegisterRenderComponents(ComponentRegistry::Global());
-  dusk::RegisterStageComponents(ComponentRegistry::Global());
-  Scene& scene = e.CreateScene("House_Test");
-  ContentReport report;
-  if (!LoadSceneContent(scene, "House_Test", &report) || !report.errors.empty()) {
-    error = "House_Test did not load" +
-            (report.errors.empty() ? std::string() : ": " + report.errors.front());
-    return false;
+// hunting monsters of the game's kinds: the wall kinds on the house's wall slots, the floor
+// kinds along the west room and the east corridor. Visitors the monsters kill are followed by
+// fresh ones between the measured frames, as a wave's generator would send them, so that the
+// hundred keep running; the oldest dead go once a hundred newer ones lie about.
+struct TestHouse {
+  static constexpr int kVisitors = 100;
+  static constexpr int kMonsters = 20;
+
+  bool Build(Engine& e, std::string& error) {
+    RegisterRenderComponents(ComponentRegistry::Global());
+    dusk::RegisterStageComponents(ComponentRegistry::Global());
+    Scene& scene = e.CreateScene("House_Test");
+    ContentReport report;
+    if (!LoadSceneContent(scene, "House_Test", &report) || !report.errors.empty()) {
+      error = "House_Test did not load" +
+              (report.errors.empty() ? std::string() : ": " + report.errors.front());
+      return false;
+    }
+    e.SetActiveScene(scene);
+    e.Service<NavMeshService>().BuildForScene(scene);
+    visitor = Templates::Load("Visitors/Visitor_Basic");
+    if (!visitor) {
+      error = "no visitor template";
+      return false;
+    }
+    exit = scene.FindObjectOfType<dusk::ExitTrigger>();
+    for (const char* name : {"CorridorRoute", "PortalRoute", "GateRoute"}) {
+      GameObject* route = scene.Find(std::string("HouseRoot/Paths/") + name);
+      if (dusk::PathDrawer* drawer = route ? route->GetComponent<dusk::PathDrawer>() : nullptr)
+        routes.push_back(drawer);
+    }
+    if (!exit || routes.empty()) {
+      error = "the test house has no exit or no routes";
+      return false;
+    }
+    running = std::make_unique<dusk::HouseRunningServices>(scene, nullptr, exit);
+    visitors.resize(kVisitors);
+    for (int i = 0; i < kVisitors; ++i)
+      if (!Spawn(i, error)) return false;
+    if (!PlaceMonsters(scene, error)) return false;
+    // The frame that matters is the hunt's: visitors running under the night light, seen by
+    // the hunting camera.
+    if (GameObject* cameras = scene.Find("HouseRoot/Cameras")) {
+      for (Transform* child : cameras->transform().Children())
+        child->gameObject().SetActive(child->gameObject().Name() == "HuntingCamera");
+    }
+    if (auto* light = scene.FindObjectOfType<dusk::LightController>()) {
+      light->Initialize();
+      light->SetDark();
+    }
+    BuildInterface(e);
+    e.RunFrames(2);
+    manager.StartHunting();
+    return true;
   }
-  e.SetActiveScene(scene);
-  e.Service<NavMeshService>().BuildForScene(scene);
-  std::shared_ptr<const Template> visitor = Templates::Load("Visitors/Visitor_Basic");
-  if (!visitor) {
-    error = "no visitor template";
-    return false;
-  }
-  dusk::ExitTrigger* exit = scene.FindObjectOfType<dusk::ExitTrigger>();
-  std::vector<dusk::PathDrawer*> routes;
-  for (const char* name : {"CorridorRoute", "PortalRoute", "GateRoute"}) {
-    GameObject* route = scene.Find(std::string("HouseRoot/Paths/") + name);
-    if (dusk::PathDrawer* drawer = route ? route->GetComponent<dusk::PathDrawer>() : nullptr)
-      routes.push_back(drawer);
-  }
-  if (!exit || routes.empty()) {
-    error = "the test house has no exit or no routes";
-    return false;
-  }
-  running = std::make_unique<dusk::HouseRunningServices>(scene, nullptr, exit);
-  for (int i = 0; i < 100; ++i) {
-    // In crowds over the west room, each on one of the house's routes; slowed, so that all
-    // are still on their way while the frames are measured.
-    const float x = -1.5f + static_cast<float>(i % 10) * 0.5f;
+
+  // Visitor `i` in the crowd over the west room, on one of the house's routes; slowed, so
+  // that the living are still on their way while the frames are measured.
+  bool Spawn(int i, std::string& error) {
+    const float x = -1.8f + static_cast<float>(i % 10) * 0.4f;
     const float z = -3.0f + static_cast<float>(i / 10) * 0.65f;
     GameObject* made = Instantiate(*visitor, Vec3(x, 0, z), QuatIdentity(), nullptr, nullptr);
     dusk::Visitor* v = made ? made->GetComponent<dusk::Visitor>() : nullptr;
@@ -262,42 +302,77 @@ bool BuildTestHouse(Engine& e, std::unique_ptr<dusk::HouseRunningServices>& runn
     v->SetExitPoint(exit->BottomPoint());
     v->SetSpeedMultiplier(0.25f);
     v->StartRunningImmediately();
+    visitors[static_cast<size_t>(i)] = made->GetHandle();
+    return true;
   }
-  for (int m = 0; m < 20; ++m) {
-    GameObject& monster = e.CreateObject("Monster");
-    monster.transform().SetPosition(
-        {m < 10 ? -1.0f + static_cast<float>(m % 5) * 1.2f : 9.0f + static_cast<float>(m % 5),
-         0, m % 10 < 5 ? -2.5f : 2.5f});
-    const struct {
-      const char* name;
-      const char* mesh;
-      Vec3 position;
-      Vec3 scale;
-    } parts[] = {{"Body", "Capsule", {0, 0.8f, 0}, {0.7f, 0.8f, 0.7f}},
-                 {"Head", "Sphere", {0, 1.75f, 0}, {0.55f, 0.55f, 0.55f}},
-                 {"ArmL", "Capsule", {-0.45f, 0.9f, 0}, {0.2f, 0.5f, 0.2f}},
-                 {"ArmR", "Capsule", {0.45f, 0.9f, 0}, {0.2f, 0.5f, 0.2f}}};
-    for (const auto& p : parts) {
-      GameObject& part = e.CreateObject(p.name, &monster.transform());
-      part.transform().SetLocalPosition(p.position);
-      part.transform().SetLocalScale(p.scale);
-      part.AddComponent<MeshFilter>().SetPrimitive(p.mesh);
-      part.AddComponent<MeshRenderer>().material.baseColor = Color(0.4f, 0.8f, 0.5f, 1);
+
+  bool PlaceMonsters(Scene& scene, std::string& error) {
+    pool.Initialize();
+    constexpr int kWallKinds[] = {2501, 2101, 2201};
+    constexpr int kFloorKinds[] = {1101, 1201, 1301, 1401, 1501, 1601};
+    int placed = 0;
+    int wall = 0;
+    std::vector<dusk::DragPoint*> slots;
+    scene.FindObjectsOfType(slots, true);
+    for (dusk::DragPoint* slot : slots) {
+      if (wall == 3 || slot->gameObject().Name().rfind("WallSlot", 0) != 0) continue;
+      dusk::Monster* monster = manager.GetMonsterInstance(kWallKinds[wall++]);
+      if (!monster) {
+        error = "no template for monster " + std::to_string(kWallKinds[wall - 1]);
+        return false;
+      }
+      monster->transform().SetPositionAndRotation(slot->transform().Position(),
+                                                  slot->transform().Rotation());
+      manager.Deploy(*monster);
+      ++placed;
+    }
+    // The floor kinds stand by the walls, where the routes pass them: four at the west room's
+    // far end beside the corridor's mouth, the rest around the east room before the exit.
+    std::vector<Vec3> spots;
+    for (float z : {-3.3f, -2.1f, 2.1f, 3.3f}) spots.emplace_back(3.3f, 0, z);
+    for (float x : {8.8f, 10.1f, 11.4f, 12.7f})
+      for (float z : {-3.2f, -1.8f, 1.8f, 3.2f}) spots.emplace_back(x, 0, z);
+    for (size_t m = 0; placed < kMonsters && m < spots.size(); ++m) {
+      const int id = kFloorKinds[m % std::size(kFloorKinds)];
+      dusk::Monster* monster = manager.GetMonsterInstance(id);
+      if (!monster) {
+        error = "no template for monster " + std::to_string(id);
+        return false;
+      }
+      monster->transform().SetPositionAndRotation(
+          spots[m], glm::angleAxis(spots[m].z < 0 ? 0.0f : glm::pi<float>(), Vec3(0, 1, 0)));
+      manager.Deploy(*monster);
+      ++placed;
+    }
+    return true;
+  }
+
+  // Between frames: the dead and carried off are followed by fresh visitors.
+  void Refill() {
+    std::string error;
+    for (int i = 0; i < kVisitors; ++i) {
+      GameObject* obj = visitors[static_cast<size_t>(i)].Get();
+      const dusk::Visitor* v = obj ? obj->GetComponent<dusk::Visitor>() : nullptr;
+      if (v && obj->ActiveInHierarchy() && v->IsAlive()) continue;
+      if (obj) dead.push_back(obj->GetHandle());
+      Spawn(i, error);
+    }
+    while (dead.size() > static_cast<size_t>(kVisitors)) {
+      if (GameObject* obj = dead.front().Get()) Destroy(*obj);
+      dead.pop_front();
     }
   }
-  // The frame that matters is the hunt's: visitors running under the night light, seen by the
-  // hunting camera.
-  if (GameObject* cameras = scene.Find("HouseRoot/Cameras")) {
-    for (Transform* child : cameras->transform().Children())
-      child->gameObject().SetActive(child->gameObject().Name() == "HuntingCamera");
-  }
-  if (auto* light = scene.FindObjectOfType<dusk::LightController>()) {
-    light->Initialize();
-    light->SetDark();
-  }
-  BuildInterface(e);
-  return true;
-}
+
+  AlwaysHunting phase;
+  dusk::MonsterPool pool;
+  dusk::MonsterManager manager{pool, nullptr, phase};
+  std::unique_ptr<dusk::HouseRunningServices> running;
+  std::shared_ptr<const Template> visitor;
+  dusk::ExitTrigger* exit = nullptr;
+  std::vector<dusk::PathDrawer*> routes;
+  std::vector<Handle<GameObject>> visitors;
+  std::deque<Handle<GameObject>> dead;  // oldest first
+};
 
 constexpr double kFrameGoalMs = 2.0;
 
@@ -312,8 +387,11 @@ double ThreadCpuSeconds() {
 // The frame is stepped with the drawing held back and then drawn, so the two can be timed
 // apart: update, layout and the interface's list in the step; the draw list and the driver in
 // the drawing.
-void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer) {
-  e.RunFrames(120);  // templates started, the night light faded in, effects settled
+void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer, TestHouse& house) {
+  for (int f = 0; f < 120; ++f) {  // templates started, the night light faded in, the hunt on
+    e.Frame();
+    house.Refill();
+  }
   renderer.SetRenderEveryFrame(false);
   using Clock = std::chrono::steady_clock;
   double step = 0, stepCpu = 0, driver = 0, build = 0, total = 0;
@@ -331,6 +409,7 @@ void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer) {
     driver += renderer.LastBackendSeconds();
     build += renderer.LastBuildSeconds();
     ++frames;
+    house.Refill();
   }
   const double ms = 1000.0 / static_cast<double>(std::max<int64_t>(frames, 1));
   state.counters["frame_ms"] = total * ms;
@@ -345,6 +424,10 @@ void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer) {
   state.counters["ui_items"] = static_cast<double>(renderer.LastFrame().screen.Size());
   state.counters["visitors_running"] =
       static_cast<double>(dusk::VisitorRunningSystem::Runnings().size());
+  int hunting = 0;
+  for (const Handle<dusk::Monster>& m : house.manager.GetDeployedMonsters())
+    hunting += m.Get() && m.Get()->IsInHunting();
+  state.counters["monsters_hunting"] = hunting;
 }
 
 void BM_TestHouse_Frame_Null(benchmark::State& state) {
@@ -352,12 +435,12 @@ void BM_TestHouse_Frame_Null(benchmark::State& state) {
   Renderer& renderer = e.Service<Renderer>();
   renderer.Start({.backend = Backend::Null, .width = 540, .height = 960});
   std::string error;
-  std::unique_ptr<dusk::HouseRunningServices> running;
-  if (!BuildTestHouse(e, running, error)) {
+  TestHouse house;
+  if (!house.Build(e, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  RunHouseFrames(state, e, renderer);
+  RunHouseFrames(state, e, renderer, house);
 }
 BENCHMARK(BM_TestHouse_Frame_Null)->Unit(benchmark::kMillisecond)->Iterations(300);
 
@@ -369,12 +452,12 @@ void BM_TestHouse_Frame_Offscreen(benchmark::State& state) {
     state.SkipWithError(("no GL context: " + error).c_str());
     return;
   }
-  std::unique_ptr<dusk::HouseRunningServices> running;
-  if (!BuildTestHouse(e, running, error)) {
+  TestHouse house;
+  if (!house.Build(e, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  RunHouseFrames(state, e, renderer);
+  RunHouseFrames(state, e, renderer, house);
   state.counters["draw_calls"] = renderer.LastStats().drawCalls;
   // To see what was measured: DUSK_BENCH_PICTURE=house.png keeps the last frame.
   if (const char* picture = std::getenv("DUSK_BENCH_PICTURE"); picture && *picture) {

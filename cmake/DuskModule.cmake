@@ -6,6 +6,27 @@ function(dusk_warnings target)
   if(DUSK_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  if(DUSK_PCH)
+    # Code inlined from a precompiled standard library loses its system header status, and
+    # GCC 12's known false alarms about std::string copies surface; everyday builds, without
+    # the precompiled header, keep these warnings.
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
+      -Wno-stringop-overread -Wno-restrict)
+  endif()
+endfunction()
+
+# A clean build spends most of its time parsing the standard library, the maths and JSON
+# headers again for every file; with DUSK_PCH (CI) each target parses them once. Off for
+# everyday builds: a precompiled header hides a file's own missing includes and defeats
+# ccache. The headers are in cmake/pch.
+function(dusk_precompile target)
+  cmake_parse_arguments(ARG "" "HEADER" "" ${ARGN})
+  if(NOT ARG_HEADER)
+    set(ARG_HEADER common.h)
+  endif()
+  if(DUSK_PCH)
+    target_precompile_headers(${target} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/pch/${ARG_HEADER}")
+  endif()
 endfunction()
 
 # dusk_module(NAME DIR [DEPS ...]) builds DIR/*.cpp into the library NAME.
@@ -23,4 +44,5 @@ function(dusk_module name dir)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   dusk_warnings(${name})
+  dusk_precompile(${name})
 endfunction()

@@ -14,6 +14,7 @@
 
 #include "app/dusk/house_screenshot.h"
 #include "app/dusk/options.h"
+#include "app/dusk/replay_session.h"
 #include "data/auto_saver.h"
 #include "data/database_center.h"
 #include "engine/core/engine.h"
@@ -100,6 +101,12 @@ int main(int argc, char** argv) {
     std::cout << dusk::app::kUsage;
     return 0;
   }
+  // A replay is read whole before anything else happens, so a bad one touches nothing.
+  dusk::app::ReplaySession tape;
+  if (!tape.Prepare(options, error)) {
+    std::cerr << "dusk: " << error << "\n";
+    return dusk::app::ReplaySession::EXIT_CANNOT_START;
+  }
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
 
@@ -107,6 +114,10 @@ int main(int argc, char** argv) {
   std::filesystem::path dataDir =
       options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir);
   engine::StoreDatabase store(dataDir);
+  if (!tape.Start(store, dataDir, kAppVersion, error)) {
+    std::cerr << "dusk: " << error << "\n";
+    return dusk::app::ReplaySession::EXIT_CANNOT_START;
+  }
 
   // A screenshot is taken on the virtual clock, as fast as the machine allows.
   const bool shooting = !options.screenshot.empty();
@@ -114,7 +125,9 @@ int main(int argc, char** argv) {
   engine::EngineConfig config;
   config.headless = headless;
   config.seed = options.seed;
+  config.clock = tape.MakeClock(headless);
   engine::Engine game(std::move(config));
+  tape.Attach(game);
   dusk::FlushableRef<engine::KeyValueStore> flush(store.KeyValues());
   dusk::AutoSaver::Instance().SetFlushTarget(&flush);
   dusk::DatabaseCenter::SetGameRunning(true);
@@ -133,9 +146,17 @@ int main(int argc, char** argv) {
   settings.saveFiles = &store.SaveFiles();
   if (!store.InMemory()) settings.dataDir = dataDir;
   settings.remoteConfigUrl = options.remoteConfigUrl;
-  if (settings.remoteConfigUrl.empty())
-    if (const char* url = std::getenv("DUSK_REMOTE_CONFIG_URL")) settings.remoteConfigUrl = url;
+  // A recording cannot hold a server's answers, so recorded and replayed runs ask none.
+  if (const char* url = std::getenv("DUSK_REMOTE_CONFIG_URL");
+      url && settings.remoteConfigUrl.empty()) {
+    if (!tape.Active())
+      settings.remoteConfigUrl = url;
+    else
+      engine::Log::Info(
+          "[dusk] $DUSK_REMOTE_CONFIG_URL is not asked in a recorded or replayed run");
+  }
   settings.appVersion = kAppVersion;
+  settings.calendar = tape.Calendar(settings.calendar);
   settings.waitForRemoteConfig = headless;
   gameRoot.Build(settings);
   // The built-in player gets a fresh look at each house as it loads; the look finds the
@@ -157,12 +178,18 @@ int main(int argc, char** argv) {
                             }),
                         playerViews);
   }
-  // The headless contract: one line per house that ends, printed as it ends.
+  // The headless contract: one line per house that ends, printed as it ends. Recordings
+  // keep the lines of every run.
   std::unique_ptr<dusk::HouseRunRecorder> houseLines;
-  if (options.houses > 0 && gameRoot.States() && gameRoot.Currency())
+  const bool printLines = options.houses > 0 || tape.Replaying();
+  if ((options.houses > 0 || tape.Active()) && gameRoot.States() && gameRoot.Currency())
     houseLines = std::make_unique<dusk::HouseRunRecorder>(
         game, gameRoot.States()->playing.OnHouseEnded(), *gameRoot.Currency(),
-        [](const dusk::HouseRunLine& line) { std::cout << line.ToJson() << std::endl; });
+        [&tape, printLines](const dusk::HouseRunLine& line) {
+          if (printLines) std::cout << line.ToJson() << std::endl;
+          tape.HouseEnded(line);
+        });
+  const bool countedRun = houseLines && options.houses > 0;
   const bool houseShot = shooting && options.shot.house > 0;
   dusk::app::HouseScreenshot houseScreenshot(options.shot);
   if (houseShot) houseScreenshot.Prepare(gameRoot);
@@ -212,7 +239,7 @@ int main(int argc, char** argv) {
 
   // A picture of a house runs until its moment comes, however many frames that takes.
   int64_t frames =
-      options.frames >= 0 ? options.frames : (houseShot || houseLines ? -1 : (headless ? 600 : -1));
+      options.frames >= 0 ? options.frames : (houseShot || countedRun ? -1 : (headless ? 600 : -1));
   const double houseLimitEnd = options.houses * kHouseTimeLimitSeconds;
   bool houseShotReady = false;
   while (exitCode == 0 && !g_stopRequested && !input.QuitRequested() &&
@@ -225,8 +252,9 @@ int main(int argc, char** argv) {
     }
     followScreenArea();
     PaceFrame(game, frameStart);
-    if (houseLines && houseLines->HousesEnded() >= options.houses) break;
-    if (houseLines && game.Time().time > houseLimitEnd) {
+    if (countedRun && houseLines->HousesEnded() >= options.houses) break;
+    if (tape.ShouldStop()) break;
+    if (countedRun && game.Time().time > houseLimitEnd) {
       std::cerr << "dusk: " << options.houses << " houses did not end within "
                 << kHouseTimeLimitSeconds << " game seconds each; " << houseLines->HousesEnded()
                 << " ended\n";
@@ -234,7 +262,8 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (houseLines && exitCode == 0 && houseLines->HousesEnded() < options.houses) {
+  if (countedRun && !tape.Replaying() && exitCode == 0 &&
+      houseLines->HousesEnded() < options.houses) {
     std::cerr << "dusk: the run stopped after " << houseLines->HousesEnded() << " of "
               << options.houses << " houses\n";
     exitCode = 1;
@@ -267,6 +296,9 @@ int main(int argc, char** argv) {
   dusk::AutoSaver::Instance().OnApplicationQuit();
   dusk::DatabaseCenter::SetGameRunning(false);
   dusk::AutoSaver::Instance().SetFlushTarget(nullptr);
+  // A replay's verdict is the whole of its outcome.
+  exitCode = tape.Finish(game, store, exitCode);
+  if (tape.Replaying()) return exitCode;
 
   nlohmann::json summary = {
       {"frames", game.Time().frameCount},
@@ -278,7 +310,7 @@ int main(int argc, char** argv) {
       {"house", stage.house},
       {"wave", stage.wave},
   };
-  if (houseLines && exitCode == 0) {
+  if (countedRun && exitCode == 0) {
     // How much faster than real time the houses played, startup and loads included.
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -60,6 +60,7 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         error = "--seed needs a whole non-negative number, not '" + std::string(value) + "'";
         return false;
       }
+      out.seedGiven = true;
     } else if (arg == "--data-dir") {
       if (!takeValue(arg)) return false;
       if (value.empty()) {
@@ -67,6 +68,13 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         return false;
       }
       out.dataDir = std::string(value);
+    } else if (arg == "--record" || arg == "--replay") {
+      if (!takeValue(arg)) return false;
+      if (value.empty()) {
+        error = std::string(arg) + " needs a file";
+        return false;
+      }
+      (arg == "--record" ? out.record : out.replay) = std::string(value);
     } else if (arg == "--screenshot" || arg == "--scene") {
       if (!takeValue(arg)) return false;
       if (value.empty()) {
@@ -90,6 +98,7 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
                 std::string(value) + "'";
         return false;
       }
+      out.sizeGiven = true;
     } else if (arg == "--house" || arg == "--wave") {
       if (!takeValue(arg)) return false;
       int& number = arg == "--house" ? out.shot.house : out.shot.wave;
@@ -136,6 +145,31 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
   if (out.houses > 0 && !out.screenshot.empty()) {
     error = "--houses plays houses through; it does not go with --screenshot";
     return false;
+  }
+  if (!out.record.empty() && !out.replay.empty()) {
+    error = "--record and --replay do not go together";
+    return false;
+  }
+  // A recording holds what came from the person and the clock; a picture's own moment, an
+  // extra scene or a remote server's answers are not in it, so such runs could not replay.
+  if (!out.record.empty() || !out.replay.empty()) {
+    const char* which = out.record.empty() ? "--replay" : "--record";
+    if (!out.screenshot.empty() || !out.scene.empty() || !out.remoteConfigUrl.empty()) {
+      error = std::string(which) + " does not go with --screenshot, --scene or --remote-config";
+      return false;
+    }
+  }
+  if (!out.replay.empty()) {
+    if (out.houses > 0 || out.frames >= 0 || out.sizeGiven || out.autoplay.value_or(false)) {
+      error =
+          "--replay takes the houses, frames and screen from the recording and plays "
+          "without the built-in player: leave out --houses, --frames, --width, --height and "
+          "--autoplay";
+      return false;
+    }
+    // A replay runs headless; nobody but the recording plays.
+    out.headless = true;
+    out.autoplay = false;
   }
   if (out.houses > 0 && !AutoplayOn(out)) {
     error = "--houses needs the built-in player: --autoplay, or --headless without --no-autoplay";

@@ -30,6 +30,11 @@ inline constexpr const char* kUsage =
     "  --remote-config URL\n"
     "                    fetch the remote configuration from URL (http:// or https://);\n"
     "                    default $DUSK_REMOTE_CONFIG_URL, or none: cached or bundled values\n"
+    "  --record FILE     record the run (pointers, keys, screen, clock, house lines) into FILE\n"
+    "  --replay FILE     play a recording back headless, without the built-in player, and\n"
+    "                    check that it gives the same house lines and saved progress; the\n"
+    "                    seed, houses, frames and screen come from the recording. Exit 0:\n"
+    "                    reproduced, 1: diverged, 2: the replay could not start\n"
     "  --help            this text\n";
 
 struct Options {
@@ -39,6 +44,8 @@ struct Options {
   std::optional<bool> autoplay;  // unset: the built-in player plays headless runs only
   int houses = 0;                // 0: no count of houses, the frames decide
   uint64_t seed = 1;
+  bool seedGiven = false;  // --seed was on the command line
+  bool sizeGiven = false;  // --width or --height was
   std::string dataDir;
   std::string screenshot;  // empty: none
   HouseShotRequest shot;   // house 0: no house asked for
@@ -46,6 +53,8 @@ struct Options {
   int height = 960;
   std::string scene;            // empty: none
   std::string remoteConfigUrl;  // empty: the setting, or none
+  std::string record;           // empty: the run is not recorded
+  std::string replay;           // empty: the run is not a replay
 };
 
 // Whether the built-in player plays this run.

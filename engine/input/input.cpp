@@ -148,6 +148,8 @@ bool Input::InjectPointer(const PointerEvent& e) {
 std::vector<PointerEvent> Input::TakePointerEvents() {
   std::vector<PointerEvent> out(_pending.begin(), _pending.end());
   _pending.clear();
+  if (_pointerWatcher)
+    for (const PointerEvent& e : out) _pointerWatcher(e);
   return out;
 }
 
@@ -173,6 +175,7 @@ void Input::InjectKey(Key key, bool down) {
   if (down == _keys[i]) return;  // held keys repeat on some platforms; a press is one press
   _keys[i] = down;
   (down ? _pressed : _released)[i] = true;
+  if (_keyWatcher) _keyWatcher(key, down);
   if (!down) return;
   if (key == Key::Escape || key == Key::Back) _back.OnNext();
   if (key == Key::F11 && SDL_WasInit(SDL_INIT_VIDEO)) {

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -136,6 +137,13 @@ class Input final : public EngineService {
   std::vector<PointerEvent> TakePointerEvents();
   size_t DroppedPointerEvents() const { return _dropped; }
 
+  // For a recording of the run: sees every pointer event as it is taken (what the interface
+  // acted on, in order) and every key as it goes down or up. One watcher each; empty stops.
+  void WatchTakenPointers(std::function<void(const PointerEvent&)> watcher) {
+    _pointerWatcher = std::move(watcher);
+  }
+  void WatchKeys(std::function<void(Key, bool down)> watcher) { _keyWatcher = std::move(watcher); }
+
   bool IsPointerDown(int id) const;
   std::optional<Vec2> PointerPosition(int id) const;  // nothing while the pointer is up
   std::vector<int> PointersDown() const;
@@ -184,6 +192,8 @@ class Input final : public EngineService {
   rx::Subject<rx::Unit> _back;
   rx::Subject<rx::Unit> _quitSubject;
   rx::Subject<ScreenSize> _resized;
+  std::function<void(const PointerEvent&)> _pointerWatcher;
+  std::function<void(Key, bool)> _keyWatcher;
   // Platform finger ids to the pointer numbers handed out for them.
   std::vector<std::pair<int64_t, int>> _fingers;
 };

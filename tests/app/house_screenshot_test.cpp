@@ -2,37 +2,20 @@
 // takes it: a real picture of rooms and visitors, darker once the hunt has begun.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/render/image.h"
+#include "support/game_process.h"
 
 namespace fs = std::filesystem;
 using engine::Color;
 using engine::render::Image;
 
 namespace {
-
-struct ShotRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // A part of a picture in fractions of its size (0, 0 the top left).
 struct Region {
@@ -79,32 +62,14 @@ RegionStats Measure(const Image& img, Region r, const Color& clear) {
   return s;
 }
 
-class HouseScreenshot : public ::testing::Test {
+class HouseScreenshot : public dusk_test::GameProcessTest {
  protected:
-  void SetUp() override {
-    _dir = fs::temp_directory_path() /
-           ("dusk_house_shot_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(_dir);
-    fs::create_directories(_dir);
-  }
-  void TearDown() override { fs::remove_all(_dir); }
-
-  ShotRun Dusk(const std::string& args) {
-    std::string cmd = std::string(DUSK_GAME_PATH) + " --data-dir " + (_dir / "data").string() +
-                      " " + args + " >" + (_dir / "out").string() + " 2>" + (_dir / "err").string();
-    ShotRun r;
-    int status = std::system(cmd.c_str());
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadAll(_dir / "out");
-    r.err = ReadAll(_dir / "err");
-    return r;
-  }
+  HouseScreenshot() : GameProcessTest("dusk_house_shot") {}
 
   // The picture of a phase, or a skip where no GL ES context can be had.
   bool Shoot(const std::string& phase, const std::string& extra, Image& img) {
     const fs::path shot = _dir / (phase + ".png");
-    ShotRun r = Dusk("--screenshot " + shot.string() + " --house 1 --wave 1 --phase " + phase +
+    dusk_test::GameRun r = Dusk("--screenshot " + shot.string() + " --house 1 --wave 1 --phase " + phase +
                  " --width 180 --height 320 " + extra);
     if (r.exitCode == 1 && r.err.find("no screenshot can be taken") != std::string::npos) {
       _skipped = "no GL ES context on this machine: " + r.err;
@@ -120,7 +85,6 @@ class HouseScreenshot : public ::testing::Test {
     return !img.Empty();
   }
 
-  fs::path _dir;
   std::string _skipped;
 };
 
@@ -190,7 +154,7 @@ TEST_F(HouseScreenshot, AskingForAHouseMomentWithoutAPictureOrWithBadValuesIsRef
       {"--screenshot x.png --wave 2", "need --house"},
   };
   for (const Case& c : cases) {
-    ShotRun r = Dusk(c.args);
+    dusk_test::GameRun r = Dusk(c.args);
     EXPECT_EQ(r.exitCode, 2) << c.args << "\n" << r.err;
     EXPECT_NE(r.err.find(c.fragment), std::string::npos) << c.args << "\n" << r.err;
   }
@@ -198,7 +162,7 @@ TEST_F(HouseScreenshot, AskingForAHouseMomentWithoutAPictureOrWithBadValuesIsRef
 
 TEST_F(HouseScreenshot, AWaveTheHouseDoesNotHaveIsSaidAndNoPictureIsWritten) {
   const fs::path shot = _dir / "none.png";
-  ShotRun r = Dusk("--screenshot " + shot.string() + " --house 1 --wave 9 --phase hunt --width 90 " +
+  dusk_test::GameRun r = Dusk("--screenshot " + shot.string() + " --house 1 --wave 9 --phase hunt --width 90 " +
                "--height 160");
   if (r.exitCode == 1 && r.err.find("no screenshot can be taken") != std::string::npos)
     GTEST_SKIP() << r.err;

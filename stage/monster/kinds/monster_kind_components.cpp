@@ -6,10 +6,15 @@
 #include "stage/monster/kinds/monster_carpet.h"
 #include "stage/monster/kinds/monster_cuckoo_clock.h"
 #include "stage/monster/kinds/monster_dracula.h"
+#include "stage/monster/kinds/monster_fireplace.h"
 #include "stage/monster/kinds/monster_huggy_wuggy.h"
 #include "stage/monster/kinds/monster_impostor.h"
+#include "stage/monster/kinds/monster_laser.h"
+#include "stage/monster/kinds/monster_medieval_armor.h"
 #include "stage/monster/kinds/monster_pool.h"
 #include "stage/monster/kinds/monster_ring.h"
+#include "stage/monster/kinds/monster_siren_head.h"
+#include "stage/monster/kinds/monster_slender_man.h"
 #include "stage/monster/kinds/monster_valack.h"
 
 namespace dusk {
@@ -26,6 +31,12 @@ void RegisterMonsterKindComponents(engine::ComponentRegistry& registry) {
   registry.Register<Monster_Impostor>("Monster_Impostor");
   registry.Register<Monster_CuckooClock>("Monster_CuckooClock");
   registry.Register<Monster_Valack>("Monster_Valack");
+  registry.Register<Monster_Fireplace>("Monster_Fireplace");
+  registry.Register<Monster_SirenHead>("Monster_SirenHead");
+  registry.Register<Monster_SlenderMan>("Monster_SlenderMan");
+  registry.Register<Monster_Laser>("Monster_Laser");
+  registry.Register<Monster_MedievalArmor>("Monster_MedievalArmor");
+  registry.Register<MedievalArmorSword>("MedievalArmorSword");
 }
 
 }  // namespace dusk

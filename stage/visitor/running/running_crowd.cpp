@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace dusk {
 
@@ -80,17 +84,12 @@ Quat LookAlong(const Vec3& f) {
   return Quat(cy * cx, cy * sx, cx * sy, -sy * sx);
 }
 
-}  // namespace
-
-Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
-  const float half = maxDegrees * 0.5f * engine::kDeg2Rad;
-  return RotateTowards(from, to, std::cos(half), std::sin(half));
-}
-
 // A slerp by a fixed angle: with θ the half-angle between the two and h half of the turn,
 // slerp weighs `from` by sin(θ - h) / sin θ and `to` by sin h / sin θ, and sin(θ - h) comes
-// from the cosines and sines already at hand, so no trigonometry is left per visitor.
-Quat RotateTowards(const Quat& from, const Quat& to, float cosHalfMax, float sinHalfMax) {
+// from the cosines and sines already at hand, so no trigonometry is left per visitor. Inlined
+// into the pass: a quaternion handed back through memory from a call is read back in halves
+// before it is fully written, which stalls the pass more than the arithmetic costs.
+inline Quat TurnTowards(const Quat& from, const Quat& to, float cosHalfMax, float sinHalfMax) {
   float dot = glm::dot(from, to);
   Quat target = to;
   if (dot < 0) {  // the other sign of the same rotation lies on the shorter arc
@@ -103,6 +102,117 @@ Quat RotateTowards(const Quat& from, const Quat& to, float cosHalfMax, float sin
   const float keep = (sinTheta * cosHalfMax - dot * sinHalfMax) / sinTheta;
   const float take = sinHalfMax / sinTheta;
   return glm::normalize(from * keep + target * take);
+}
+
+// A visitor standing on its point has no way to face; it keeps the way it faces.
+inline void TurnOne(Quat& rotation, const Vec3& direction, float cosHalfMax, float sinHalfMax) {
+  if (SqrMagnitude(direction) > 0)
+    rotation = TurnTowards(rotation, LookAlong(direction), cosHalfMax, sinHalfMax);
+}
+
+#if defined(__SSE2__)
+// TurnOne for four visitors at once, one per lane: LookAlong's three ways and TurnTowards'
+// two are all worked out and the right one kept, since which one a visitor takes changes
+// from step to step and a wrongly guessed branch costs more than the sums. Each lane does
+// the scalar code's operations in its order (SSE rounds them alike, and min and max are
+// taken with the operands in the order that gives std::min's and std::clamp's answers), so
+// the bits are the same. Returns false, changing nothing, when one of the four looks
+// straight up or down, which the scalar code takes.
+bool TurnFour(Quat* rotation, const Vec3* direction, float cosHalfMax, float sinHalfMax) {
+  const __m128 fx = _mm_setr_ps(direction[0].x, direction[1].x, direction[2].x, direction[3].x);
+  const __m128 fy = _mm_setr_ps(direction[0].y, direction[1].y, direction[2].y, direction[3].y);
+  const __m128 fz = _mm_setr_ps(direction[0].z, direction[1].z, direction[2].z, direction[3].z);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 signBit = _mm_set1_ps(-0.0f);
+  const __m128 xx = _mm_mul_ps(fx, fx);
+  const __m128 zz = _mm_mul_ps(fz, fz);
+  const __m128 moving = _mm_cmpgt_ps(_mm_add_ps(_mm_add_ps(xx, _mm_mul_ps(fy, fy)), zz), zero);
+  const __m128 flat = _mm_add_ps(xx, zz);
+  if (_mm_movemask_ps(_mm_and_ps(moving, _mm_cmplt_ps(flat, _mm_set1_ps(1e-10f))))) return false;
+  const auto select = [](__m128 mask, __m128 yes, __m128 no) {
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+  };
+  const auto copySign = [&](__m128 magnitude, __m128 sign) {
+    return _mm_or_ps(_mm_andnot_ps(signBit, magnitude), _mm_and_ps(signBit, sign));
+  };
+
+  // LookAlong, level and not facing back: the half-way turn.
+  const __m128 w = _mm_add_ps(one, fz);
+  const __m128 inv = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(w, w), xx)));
+  // Yaw from half-angle cosines, then pitch.
+  const __m128 h = _mm_sqrt_ps(flat);
+  const __m128 cosYaw = _mm_max_ps(_mm_set1_ps(-1.0f), _mm_min_ps(one, _mm_div_ps(fz, h)));
+  const __m128 cy = _mm_sqrt_ps(_mm_mul_ps(_mm_add_ps(one, cosYaw), half));
+  const __m128 sy = copySign(_mm_sqrt_ps(_mm_mul_ps(_mm_sub_ps(one, cosYaw), half)), fx);
+  const __m128 cosPitch = _mm_min_ps(one, h);
+  const __m128 cx = _mm_sqrt_ps(_mm_mul_ps(_mm_add_ps(one, cosPitch), half));
+  const __m128 sx =
+      copySign(_mm_sqrt_ps(_mm_mul_ps(_mm_sub_ps(one, cosPitch), half)), _mm_xor_ps(fy, signBit));
+  const __m128 level = _mm_cmpeq_ps(fy, zero);
+  const __m128 halfWay = _mm_and_ps(level, _mm_cmpgt_ps(fz, _mm_set1_ps(-0.99f)));
+  // The look rotation, (w, x, y, z).
+  const __m128 tw = select(halfWay, _mm_mul_ps(w, inv), select(level, cy, _mm_mul_ps(cy, cx)));
+  const __m128 tx = select(level, zero, _mm_mul_ps(cy, sx));
+  const __m128 ty = select(halfWay, _mm_mul_ps(fx, inv), select(level, sy, _mm_mul_ps(cx, sy)));
+  const __m128 tz = select(level, zero, _mm_mul_ps(_mm_xor_ps(sy, signBit), sx));
+
+  // TurnTowards. Quaternions are stored x, y, z, w.
+  __m128 qx = _mm_loadu_ps(&rotation[0].x);
+  __m128 qy = _mm_loadu_ps(&rotation[1].x);
+  __m128 qz = _mm_loadu_ps(&rotation[2].x);
+  __m128 qw = _mm_loadu_ps(&rotation[3].x);
+  _MM_TRANSPOSE4_PS(qx, qy, qz, qw);
+  const __m128 rawDot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(qw, tw), _mm_mul_ps(qx, tx)),
+                                   _mm_add_ps(_mm_mul_ps(qy, ty), _mm_mul_ps(qz, tz)));
+  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(rawDot, zero), signBit);
+  const __m128 dot = _mm_min_ps(one, _mm_xor_ps(rawDot, flip));
+  const __m128 snap = _mm_or_ps(_mm_cmpgt_ps(dot, _mm_set1_ps(1.0f - 1e-6f)),
+                                _mm_cmpge_ps(dot, _mm_set1_ps(cosHalfMax)));
+  const __m128 cosH = _mm_set1_ps(cosHalfMax);
+  const __m128 sinH = _mm_set1_ps(sinHalfMax);
+  const __m128 sinTheta = _mm_sqrt_ps(_mm_sub_ps(one, _mm_mul_ps(dot, dot)));
+  const __m128 keep =
+      _mm_div_ps(_mm_sub_ps(_mm_mul_ps(sinTheta, cosH), _mm_mul_ps(dot, sinH)), sinTheta);
+  const __m128 take = _mm_div_ps(sinH, sinTheta);
+  const __m128 rw = _mm_add_ps(_mm_mul_ps(qw, keep), _mm_mul_ps(_mm_xor_ps(tw, flip), take));
+  const __m128 rx = _mm_add_ps(_mm_mul_ps(qx, keep), _mm_mul_ps(_mm_xor_ps(tx, flip), take));
+  const __m128 ry = _mm_add_ps(_mm_mul_ps(qy, keep), _mm_mul_ps(_mm_xor_ps(ty, flip), take));
+  const __m128 rz = _mm_add_ps(_mm_mul_ps(qz, keep), _mm_mul_ps(_mm_xor_ps(tz, flip), take));
+  // glm::normalize, with its identity for a quaternion of no length.
+  const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(rw, rw), _mm_mul_ps(rx, rx)),
+                                               _mm_add_ps(_mm_mul_ps(ry, ry), _mm_mul_ps(rz, rz))));
+  const __m128 none = _mm_cmple_ps(length, zero);
+  const __m128 oneOver = _mm_div_ps(one, length);
+  const __m128 nw = select(none, one, _mm_mul_ps(rw, oneOver));
+  const __m128 nx = select(none, zero, _mm_mul_ps(rx, oneOver));
+  const __m128 ny = select(none, zero, _mm_mul_ps(ry, oneOver));
+  const __m128 nz = select(none, zero, _mm_mul_ps(rz, oneOver));
+
+  // Snapped: the look rotation itself; not moving: as it was.
+  __m128 ox = select(moving, select(snap, tx, nx), qx);
+  __m128 oy = select(moving, select(snap, ty, ny), qy);
+  __m128 oz = select(moving, select(snap, tz, nz), qz);
+  __m128 ow = select(moving, select(snap, tw, nw), qw);
+  _MM_TRANSPOSE4_PS(ox, oy, oz, ow);
+  _mm_storeu_ps(&rotation[0].x, ox);
+  _mm_storeu_ps(&rotation[1].x, oy);
+  _mm_storeu_ps(&rotation[2].x, oz);
+  _mm_storeu_ps(&rotation[3].x, ow);
+  return true;
+}
+#endif
+
+}  // namespace
+
+Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
+  const float half = maxDegrees * 0.5f * engine::kDeg2Rad;
+  return RotateTowards(from, to, std::cos(half), std::sin(half));
+}
+
+Quat RotateTowards(const Quat& from, const Quat& to, float cosHalfMax, float sinHalfMax) {
+  return TurnTowards(from, to, cosHalfMax, sinHalfMax);
 }
 
 void RunningCrowd::Arrays::Resize(size_t n) {
@@ -191,33 +301,43 @@ void RunningCrowd::SeparateGrid(float deltaTime) {
   BuildPairRows();
   const size_t n = _arrays.Size();
   uint64_t visited = 0;
-  for (size_t i = 0; i + 1 < n; ++i) SeparateRow(i, deltaTime, visited);
+#if defined(__SSE2__)
+  if (_grid.hasRows) {
+    visited = SeparateRowsInLanes(deltaTime);
+    _pairsVisited = visited;
+    return;
+  }
+#endif
+  for (size_t i = 0; i + 1 < n; ++i) visited += SeparateRow(i, deltaTime);
   _pairsVisited = visited;
 }
 
-void RunningCrowd::SeparateRow(size_t i, float deltaTime, uint64_t& visited) {
+size_t RunningCrowd::SeparateRow(size_t i, float deltaTime) {
   Arrays& a = _arrays;
   Grid& g = _grid;
-  if (g.bucketOf[i] == kNoBucket) return;
-  const float marginSqr = kDriftMargin * kDriftMargin;
-  Vec3 velocity = a.velocity[i];
-  const Vec3 position = a.position[i];
-  Vec3 around = position + velocity * deltaTime;
-  const uint32_t* list;
-  size_t count;
+  if (g.bucketOf[i] == kNoBucket) return 0;
+  const Vec3 velocity = a.velocity[i];
+  const Vec3 around = a.position[i] + velocity * deltaTime;
   if (g.hasRows) {
-    list = g.rowPairs.data() + g.rowStart[i];
-    count = g.rowStart[i + 1] - g.rowStart[i];
-  } else {
-    GatherCandidates(around, i);
-    list = g.candidates.data();
-    count = g.candidateCount;
+    const uint32_t* list = g.rowPairs.data() + g.rowStart[i];
+    return ContinueRow(i, velocity, around, list, g.rowStart[i + 1] - g.rowStart[i], 0, deltaTime);
   }
-  size_t c = 0;
+  GatherCandidates(around, i);
+  return ContinueRow(i, velocity, around, g.candidates.data(), g.candidateCount, 0, deltaTime);
+}
+
+size_t RunningCrowd::ContinueRow(size_t i, Vec3 velocity, Vec3 around, const uint32_t* list,
+                                 size_t count, size_t c, float deltaTime) {
+  Arrays& a = _arrays;
+  Grid& g = _grid;
+  const float marginSqr = kDriftMargin * kDriftMargin;
+  const Vec3 position = a.position[i];
+  size_t visited = 0;
   while (c < count) {
     const size_t j = list[c++];
     // j's velocity is still the one of pass 1, so its prediction is the grid's.
-    PushApart(velocity, position, g.predicted[j], deltaTime, _random);
+    const PaddedPoint& p = g.predicted[j];
+    PushApart(velocity, position, Vec3(p.x, p.y, p.z), deltaTime, _random);
     ++visited;
     if (c == count) break;
     const Vec3 now = position + velocity * deltaTime;
@@ -230,7 +350,197 @@ void RunningCrowd::SeparateRow(size_t i, float deltaTime, uint64_t& visited) {
     }
   }
   a.velocity[i] = velocity;
+  return visited;
 }
+
+#if defined(__SSE2__)
+// Rows of the same length share the lanes, so that no lane idles while the others finish a
+// longer row; which rows go together changes nothing, since rows do not depend on one another.
+// The rows that left the lanes are finished last, in list order.
+size_t RunningCrowd::SeparateRowsInLanes(float deltaTime) {
+  Grid& g = _grid;
+  const size_t n = _arrays.Size();
+  constexpr uint32_t kLengths = 32;  // longer rows share the last group
+  uint32_t groupStart[kLengths + 2] = {};
+  g.rowOrder.resize(n);
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const uint32_t length =
+        g.bucketOf[i] == kNoBucket ? 0 : std::min(g.rowStart[i + 1] - g.rowStart[i], kLengths);
+    ++groupStart[length + 1];
+  }
+  // Rows with nothing to push are left out.
+  groupStart[1] = 0;
+  for (uint32_t l = 1; l <= kLengths; ++l) groupStart[l + 1] += groupStart[l];
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const uint32_t length =
+        g.bucketOf[i] == kNoBucket ? 0 : std::min(g.rowStart[i + 1] - g.rowStart[i], kLengths);
+    if (length > 0) g.rowOrder[groupStart[length]++] = static_cast<uint32_t>(i);
+  }
+  const size_t rows = groupStart[kLengths];
+  _deferred.clear();
+  size_t visited = 0;
+  for (size_t r = 0; r < rows; r += 4)
+    visited += SeparateFourRows(g.rowOrder.data() + r, std::min<size_t>(4, rows - r), deltaTime);
+  std::sort(_deferred.begin(), _deferred.end(),
+            [](const DeferredRow& x, const DeferredRow& y) { return x.row < y.row; });
+  Arrays& a = _arrays;
+  for (const DeferredRow& d : _deferred) {
+    const size_t i = d.row;
+    if (d.drifted) {
+      const Vec3 around = a.position[i] + d.velocity * deltaTime;
+      GatherCandidates(around, d.at);
+      visited +=
+          ContinueRow(i, d.velocity, around, g.candidates.data(), g.candidateCount, 0, deltaTime);
+    } else {
+      const Vec3 around = a.position[i] + a.velocity[i] * deltaTime;
+      visited += ContinueRow(i, d.velocity, around, g.rowPairs.data() + g.rowStart[i],
+                             g.rowStart[i + 1] - g.rowStart[i], d.at, deltaTime);
+    }
+  }
+  return visited;
+}
+
+// Four rows side by side, one in each lane of SSE registers. SSE rounds every operation as
+// the plain floats of PushApart do, and each lane does PushApart's operations in PushApart's
+// order, so the bits are the same. The gain is not only the width: a row is one long chain
+// (each push needs the velocity the last one left), and four chains at once keep the
+// processor busy while a square root or a division of one is under way. Whether a neighbour
+// is close is a coin toss, so every push is worked out and then kept or not, rather than
+// branched on.
+//
+// A row that meets what the lanes do not do (a pair on the same spot, which draws from the
+// tie-breaker, or drifting off its look-up) leaves the lanes there, and is finished by
+// ContinueRow after all the rows, in list order, so the draws are made in the pairwise order.
+//
+// Heights never change in a push (the push is level), so only x and z are pushed.
+size_t RunningCrowd::SeparateFourRows(const uint32_t* rows, size_t lanes, float deltaTime) {
+  Arrays& a = _arrays;
+  Grid& g = _grid;
+  static const uint32_t kNoPair = 0;
+  const uint32_t* list[4];
+  uint32_t last[4];
+  alignas(16) int32_t counts[4];
+  alignas(16) float px[4], py[4], pz[4], vx[4], vy[4], vz[4];
+  int32_t longest = 0;
+  for (size_t l = 0; l < 4; ++l) {
+    // A missing lane runs the first row again, and keeps nothing of it.
+    const size_t i = rows[l < lanes ? l : 0];
+    const uint32_t start = g.rowStart[i];
+    counts[l] = l < lanes ? static_cast<int32_t>(g.rowStart[i + 1] - start) : 0;
+    list[l] = counts[l] > 0 ? g.rowPairs.data() + start : &kNoPair;
+    last[l] = counts[l] > 0 ? static_cast<uint32_t>(counts[l] - 1) : 0;
+    longest = std::max(longest, counts[l]);
+    px[l] = a.position[i].x;
+    py[l] = a.position[i].y;
+    pz[l] = a.position[i].z;
+    vx[l] = a.velocity[i].x;
+    vy[l] = a.velocity[i].y;
+    vz[l] = a.velocity[i].z;
+  }
+  if (longest == 0) return 0;
+  const __m128 step = _mm_set1_ps(deltaTime);
+  const __m128 pushDistanceSqr = _mm_set1_ps(kPushDistanceSqr);
+  const __m128 shortest = _mm_set1_ps(1e-5f);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 pushSpeed = _mm_set1_ps(kPushSpeed);
+  const __m128 marginSqr = _mm_set1_ps(kDriftMargin * kDriftMargin);
+  const __m128 posX = _mm_load_ps(px), posY = _mm_load_ps(py), posZ = _mm_load_ps(pz);
+  __m128 velX = _mm_load_ps(vx);
+  const __m128 velY = _mm_load_ps(vy);
+  __m128 velZ = _mm_load_ps(vz);
+  // The prediction a row's neighbours were looked up around; it never moves in the lanes.
+  const __m128 aroundX = _mm_add_ps(posX, _mm_mul_ps(velX, step));
+  const __m128 aroundZ = _mm_add_ps(posZ, _mm_mul_ps(velZ, step));
+  const __m128i countVec = _mm_load_si128(reinterpret_cast<const __m128i*>(counts));
+
+  // Lanes that left: why, and where their row stands.
+  int left = 0;
+  bool drifted[4] = {};
+  uint32_t leftAt[4] = {};
+  alignas(16) float leftX[4], leftZ[4];
+  size_t visited = 0;
+  const PaddedPoint* predicted = g.predicted.data();
+  for (int32_t c = 0; c < longest; ++c) {
+    const __m128i cVec = _mm_set1_epi32(c);
+    const int running = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(countVec, cVec))) & ~left;
+    if (running == 0) break;
+    const auto at = [&](size_t l) { return list[l][std::min(static_cast<uint32_t>(c), last[l])]; };
+    __m128 jx = _mm_load_ps(&predicted[at(0)].x);
+    __m128 jy = _mm_load_ps(&predicted[at(1)].x);
+    __m128 jz = _mm_load_ps(&predicted[at(2)].x);
+    __m128 jw = _mm_load_ps(&predicted[at(3)].x);
+    _MM_TRANSPOSE4_PS(jx, jy, jz, jw);
+    const __m128 dx = _mm_sub_ps(jx, _mm_add_ps(posX, _mm_mul_ps(velX, step)));
+    const __m128 dy = _mm_sub_ps(jy, _mm_add_ps(posY, _mm_mul_ps(velY, step)));
+    const __m128 dz = _mm_sub_ps(jz, _mm_add_ps(posZ, _mm_mul_ps(velZ, step)));
+    const __m128 xx = _mm_mul_ps(dx, dx);
+    const __m128 zz = _mm_mul_ps(dz, dz);
+    const __m128 sqr = _mm_add_ps(_mm_add_ps(xx, _mm_mul_ps(dy, dy)), zz);
+    int pushing = running;
+    if (const int same = _mm_movemask_ps(_mm_cmpeq_ps(sqr, _mm_setzero_ps())) & running)
+        [[unlikely]] {
+      _mm_store_ps(leftX, velX);
+      _mm_store_ps(leftZ, velZ);
+      for (size_t l = 0; l < 4; ++l)
+        if (same & (1 << l)) {
+          vx[l] = leftX[l];
+          vz[l] = leftZ[l];
+          leftAt[l] = static_cast<uint32_t>(c);
+        }
+      left |= same;
+      pushing &= ~same;
+    }
+    const __m128 pushMask = _mm_castsi128_ps(_mm_setr_epi32(
+        -(pushing & 1), -((pushing >> 1) & 1), -((pushing >> 2) & 1), -((pushing >> 3) & 1)));
+    const __m128 close = _mm_and_ps(_mm_cmplt_ps(sqr, pushDistanceSqr), pushMask);
+    // NormalizedOrZero of d made level: with y zero its square adds nothing.
+    const __m128 m = _mm_sqrt_ps(_mm_add_ps(xx, zz));
+    const __m128 longEnough = _mm_cmpgt_ps(m, shortest);
+    const __m128 inverse = _mm_div_ps(one, m);
+    const __m128 nx = _mm_and_ps(_mm_mul_ps(dx, inverse), longEnough);
+    const __m128 nz = _mm_and_ps(_mm_mul_ps(dz, inverse), longEnough);
+    const __m128 pushedX = _mm_sub_ps(velX, _mm_mul_ps(nx, pushSpeed));
+    const __m128 pushedZ = _mm_sub_ps(velZ, _mm_mul_ps(nz, pushSpeed));
+    velX = _mm_or_ps(_mm_and_ps(close, pushedX), _mm_andnot_ps(close, velX));
+    velZ = _mm_or_ps(_mm_and_ps(close, pushedZ), _mm_andnot_ps(close, velZ));
+    visited += static_cast<size_t>(
+        ((pushing & 1) + ((pushing >> 1) & 1) + ((pushing >> 2) & 1) + ((pushing >> 3) & 1)));
+
+    // Drifted off the look-up with more of the row to go.
+    const int more =
+        pushing &
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(countVec, _mm_set1_epi32(c + 1))));
+    // The height of the prediction is where it was looked up: its square adds nothing.
+    const __m128 ex = _mm_sub_ps(_mm_add_ps(posX, _mm_mul_ps(velX, step)), aroundX);
+    const __m128 ez = _mm_sub_ps(_mm_add_ps(posZ, _mm_mul_ps(velZ, step)), aroundZ);
+    const __m128 drift = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ez, ez));
+    if (const int off = _mm_movemask_ps(_mm_cmpgt_ps(drift, marginSqr)) & more) [[unlikely]] {
+      _mm_store_ps(leftX, velX);
+      _mm_store_ps(leftZ, velZ);
+      for (size_t l = 0; l < 4; ++l)
+        if (off & (1 << l)) {
+          vx[l] = leftX[l];
+          vz[l] = leftZ[l];
+          leftAt[l] = list[l][c];
+          drifted[l] = true;
+        }
+      left |= off;
+    }
+  }
+  alignas(16) float doneX[4], doneZ[4];
+  _mm_store_ps(doneX, velX);
+  _mm_store_ps(doneZ, velZ);
+  for (size_t l = 0; l < lanes; ++l) {
+    const size_t i = rows[l];
+    if (!(left & (1 << l)))
+      a.velocity[i] = Vec3(doneX[l], vy[l], doneZ[l]);
+    else
+      _deferred.push_back(
+          {static_cast<uint32_t>(i), leftAt[l], drifted[l], Vec3(vx[l], vy[l], vz[l])});
+  }
+  return visited;
+}
+#endif
 
 void RunningCrowd::BuildGrid(float deltaTime) {
   Arrays& a = _arrays;
@@ -244,7 +554,7 @@ void RunningCrowd::BuildGrid(float deltaTime) {
   bool any = false;
   for (size_t k = 0; k < n; ++k) {
     const Vec3 p = a.position[k] + a.velocity[k] * deltaTime;
-    g.predicted[k] = p;
+    g.predicted[k] = {p.x, p.y, p.z, 0};
     GridEntry& e = g.entries[k];
     e.predicted = p;
     e.index = static_cast<uint32_t>(k);
@@ -445,12 +755,16 @@ void RunningCrowd::ApplyVelocities(float deltaTime) {
   for (size_t k = 0; k < n; ++k) {
     const Vec3 delta = a.velocity[k] * deltaTime;
     a.position[k] += delta;
-    // A visitor standing on its point has no way to face; it keeps the way it faces.
-    if (SqrMagnitude(a.direction[k]) > 0)
-      a.rotation[k] =
-          RotateTowards(a.rotation[k], LookAlong(a.direction[k]), cosHalfMax, sinHalfMax);
     a.moved[k] = std::sqrt(SqrMagnitude(delta));
   }
+  size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 4 <= n; k += 4)
+    if (!TurnFour(a.rotation.data() + k, a.direction.data() + k, cosHalfMax, sinHalfMax))
+      for (size_t m = k; m < k + 4; ++m)
+        TurnOne(a.rotation[m], a.direction[m], cosHalfMax, sinHalfMax);
+#endif
+  for (; k < n; ++k) TurnOne(a.rotation[k], a.direction[k], cosHalfMax, sinHalfMax);
 }
 
 void RunningCrowd::CheckArrivals() {

@@ -95,14 +95,18 @@ class RunningCrowd {
     int32_t cellX;
     int32_t cellZ;
   };
+  // A point padded to 16 bytes, so a row reads a neighbour's prediction in one load.
+  struct alignas(16) PaddedPoint {
+    float x, y, z, w;
+  };
   // Cells are laid out densely over the crowd's extent, row by row, so that three cells side
   // by side are one run of entries; a crowd spread too thin for that (a straggler far away)
   // is hashed into buckets instead.
   struct Grid {
-    std::vector<uint32_t> bucketStart;    // size buckets + 1
-    std::vector<GridEntry> entries;       // by bucket, ascending list position within one
-    std::vector<uint32_t> bucketOf;       // per visitor; kNoBucket when it cannot push
-    std::vector<engine::Vec3> predicted;  // per visitor, after this step at pass 1's velocity
+    std::vector<uint32_t> bucketStart;   // size buckets + 1
+    std::vector<GridEntry> entries;      // by bucket, ascending list position within one
+    std::vector<uint32_t> bucketOf;      // per visitor; kNoBucket when it cannot push
+    std::vector<PaddedPoint> predicted;  // per visitor, after this step at pass 1's velocity
     std::vector<uint32_t> candidates;
     size_t candidateCount = 0;
     // Dense: the close pairs, found once per step cell by cell; row i lists, in ascending
@@ -112,6 +116,7 @@ class RunningCrowd {
     std::vector<uint64_t> pairsByLater;
     std::vector<uint32_t> rowStart;
     std::vector<uint32_t> rowPairs;
+    std::vector<uint32_t> rowOrder;  // the rows with pairs, shortest first
     bool hasRows = false;
     bool dense = false;
     float originX = 0;
@@ -125,8 +130,16 @@ class RunningCrowd {
 
   void BuildGrid(float deltaTime);
   void BuildPairRows();
-  // Row i of the separation: the pushes on list[i] by each j > i, j ascending.
-  void SeparateRow(size_t i, float deltaTime, uint64_t& visited);
+  // Row i of the separation: the pushes on list[i] by each j > i, j ascending. Returns the
+  // pairs it compared.
+  size_t SeparateRow(size_t i, float deltaTime);
+  // The rest of row i from its c-th candidate on, with the velocity and look-up it has got to.
+  size_t ContinueRow(size_t i, engine::Vec3 velocity, engine::Vec3 around, const uint32_t* list,
+                     size_t count, size_t c, float deltaTime);
+  // Every row, four at a time, when the rows are laid out.
+  size_t SeparateRowsInLanes(float deltaTime);
+  // The first `lanes` (at most four) of `rows` at once; rows it cannot finish go to _deferred.
+  size_t SeparateFourRows(const uint32_t* rows, size_t lanes, float deltaTime);
   void GatherCandidates(const engine::Vec3& around, size_t after);
 
   Arrays _arrays;
@@ -134,6 +147,15 @@ class RunningCrowd {
   Separation _separation = Separation::Grid;
   Grid _grid;
   std::vector<GridEntry> _gridScratch;
+  // A row that left the lanes: on a tie (to go on from candidate `at` of its row) or drifted
+  // off its look-up after pushing by neighbour `at` (to look up again there).
+  struct DeferredRow {
+    uint32_t row;
+    uint32_t at;
+    bool drifted;
+    engine::Vec3 velocity;
+  };
+  std::vector<DeferredRow> _deferred;
   uint64_t _pairsVisited = 0;
 };
 

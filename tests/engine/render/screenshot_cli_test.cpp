@@ -2,16 +2,12 @@
 // offscreen after the frames and writes the PNG, or says why it cannot and exits non-zero.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/render/image.h"
+#include "support/game_process.h"
 
 namespace fs = std::filesystem;
 using engine::Color;
@@ -19,40 +15,9 @@ using engine::render::Image;
 
 namespace {
 
-struct DuskRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-class ScreenshotCli : public ::testing::Test {
+class ScreenshotCli : public dusk_test::GameProcessTest {
  protected:
-  void SetUp() override {
-    _dir = fs::temp_directory_path() /
-           ("dusk_shot_cli_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(_dir);
-    fs::create_directories(_dir);
-  }
-  void TearDown() override { fs::remove_all(_dir); }
-
-  DuskRun Dusk(const std::string& args) {
-    std::string cmd = std::string(DUSK_GAME_PATH) + " --data-dir " + (_dir / "data").string() +
-                      " " + args + " >" + (_dir / "out").string() + " 2>" + (_dir / "err").string();
-    DuskRun r;
-    int status = std::system(cmd.c_str());
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadAll(_dir / "out");
-    r.err = ReadAll(_dir / "err");
-    return r;
-  }
+  ScreenshotCli() : GameProcessTest("dusk_shot_cli") {}
 
   // The room stands a hundred units east of the house the game loads by itself, so its
   // camera sees only the room.
@@ -60,12 +25,11 @@ class ScreenshotCli : public ::testing::Test {
     return std::string(DUSK_SOURCE_DIR) + "/tests/engine/render/data/tiny_room.json";
   }
 
-  fs::path _dir;
 };
 
 TEST_F(ScreenshotCli, WritesThePictureOfTheSceneAfterTheFrames) {
   fs::path shot = _dir / "pictures" / "room.png";
-  DuskRun r = Dusk("--screenshot " + shot.string() + " --scene " + Scene() +
+  dusk_test::GameRun r = Dusk("--screenshot " + shot.string() + " --scene " + Scene() +
                    " --frames 5 --width 90 --height 160");
   if (r.exitCode == 1 && r.err.find("no screenshot can be taken") != std::string::npos)
     GTEST_SKIP() << "no GL ES context on this machine: " << r.err;
@@ -110,7 +74,7 @@ TEST_F(ScreenshotCli, WhatCannotBeDoneIsSaidAndExitsNonZero) {
        "could not be loaded"},
   };
   for (const Case& c : cases) {
-    DuskRun r = Dusk(c.args);
+    dusk_test::GameRun r = Dusk(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args << "\n" << r.err;
     EXPECT_NE(r.err.find(c.fragment), std::string::npos) << c.args << "\n" << r.err;
   }
@@ -118,7 +82,7 @@ TEST_F(ScreenshotCli, WhatCannotBeDoneIsSaidAndExitsNonZero) {
 }
 
 TEST_F(ScreenshotCli, APictureThatCannotBeWrittenIsAFailure) {
-  DuskRun r = Dusk("--screenshot /proc/dusk/shot.png --frames 1");
+  dusk_test::GameRun r = Dusk("--screenshot /proc/dusk/shot.png --frames 1");
   if (r.exitCode == 1 && r.err.find("no screenshot can be taken") != std::string::npos)
     GTEST_SKIP() << "no GL ES context on this machine: " << r.err;
   EXPECT_EQ(r.exitCode, 1);

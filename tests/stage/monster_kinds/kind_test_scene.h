@@ -39,6 +39,13 @@ inline constexpr int HUGGY_WUGGY = 1401;
 inline constexpr int DRACULA = 1501;
 inline constexpr int IMPOSTOR = 1601;
 inline constexpr int RING = 2501;
+// The shooting, burning and roaming kinds (the clock, 2101, and the painting, 2201, name
+// their own in their tests).
+inline constexpr int LASER = 2301;
+inline constexpr int FIREPLACE = 2401;
+inline constexpr int SIREN_HEAD = 1701;
+inline constexpr int SLENDER_MAN = 1801;
+inline constexpr int MEDIEVAL_ARMOR = 1901;
 
 inline const char* KindName(int id) {
   switch (id) {
@@ -56,6 +63,20 @@ inline const char* KindName(int id) {
       return "Impostor";
     case RING:
       return "Ring";
+    case 2101:
+      return "CuckooClock";
+    case 2201:
+      return "Valack";
+    case LASER:
+      return "Laser";
+    case FIREPLACE:
+      return "Fireplace";
+    case SIREN_HEAD:
+      return "SirenHead";
+    case SLENDER_MAN:
+      return "SlenderMan";
+    case MEDIEVAL_ARMOR:
+      return "MedievalArmor";
   }
   return "?";
 }

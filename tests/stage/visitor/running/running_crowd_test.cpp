@@ -197,4 +197,67 @@ TEST(RunningCrowd, TurnsAtMost180DegreesASecondTowardsItsPoint) {
   EXPECT_NEAR(engine::EulerFromQuat(a.rotation[0]).y, 90.0f, 1e-3f);
 }
 
+TEST(RunningCrowd, TurningManyVisitorsAtOnceGivesTheRotationsOfTurningEachAlone) {
+  // Each visitor heads for a point in its own direction from its own facing, far enough from
+  // the others that nobody pushes. The crowd turns them several at a time; a crowd of one
+  // turns its visitor on its own.
+  struct Case {
+    Vec3 towards;  // from the visitor to its point
+    engine::Quat facing;
+  };
+  const engine::Quat identity = engine::QuatIdentity();
+  const engine::Quat halfTurn = engine::QuatFromEuler(Vec3(0, 180, 0));
+  const std::vector<Case> cases = {
+      {Vec3(0, 0, 5), identity},                                   // already facing it
+      {Vec3(3, 0, 4), identity},                                   // a small turn, snapped
+      {Vec3(5, 0, 0), identity},                                   // a quarter turn, mid-turn
+      {Vec3(-5, 0, 0.1f), identity},                               // the other side
+      {Vec3(0.01f, 0, -5), identity},                              // almost straight back
+      {Vec3(0, 0, -5), halfTurn},                                  // facing back already
+      {Vec3(4, 2, 3), identity},                                   // up a slope
+      {Vec3(-4, -1, -3), engine::QuatFromEuler(Vec3(10, 40, 0))},  // down one, tilted
+      {Vec3(0, 5, 0), identity},                                   // straight up
+      {Vec3(0, 0, 0), engine::QuatFromEuler(Vec3(0, 70, 0))},      // standing on its point
+      {Vec3(5, 0, 1), -engine::QuatFromEuler(Vec3(0, 60, 0))},     // the other sign
+      {Vec3(-2, 0, 5), engine::QuatFromEuler(Vec3(0, -100, 0))},
+      {Vec3(1, 0, -5), engine::QuatFromEuler(Vec3(0, 120, 0))},
+  };
+  std::vector<std::vector<Vec3>> paths;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Vec3 start(100.0f * static_cast<float>(k), 0, 0);
+    paths.push_back({start + cases[k].towards});
+  }
+  const auto place = [&](RunningCrowd::Arrays& a, size_t at, size_t k) {
+    a.position[at] = Vec3(100.0f * static_cast<float>(k), 0, 0);
+    a.rotation[at] = cases[k].facing;
+    a.speed[at] = 3;
+    a.bonus[at] = Vec3(0, 0, 0);
+    a.path[at] = paths[k].data();
+    a.pathCount[at] = 1;
+    a.pathIndex[at] = 0;
+    a.arrivedDistance[at] = 0.01f;
+  };
+  RunningCrowd together(dusk::VisitorRunningSystem::SEED);
+  together.Data().Resize(cases.size());
+  for (size_t k = 0; k < cases.size(); ++k) place(together.Data(), k, k);
+  together.Step(kStep);
+  for (size_t k = 0; k < cases.size(); ++k) {
+    RunningCrowd alone(dusk::VisitorRunningSystem::SEED);
+    alone.Data().Resize(1);
+    place(alone.Data(), 0, k);
+    alone.Step(kStep);
+    const engine::Quat expected = alone.Data().rotation[0];
+    const engine::Quat actual = together.Data().rotation[k];
+    EXPECT_EQ(std::memcmp(&expected, &actual, sizeof(engine::Quat)), 0)
+        << "case " << k << ": " << actual.x << " " << actual.y << " " << actual.z << " " << actual.w
+        << " instead of " << expected.x << " " << expected.y << " " << expected.z << " "
+        << expected.w;
+  }
+  // The cases do turn: the quarter turn is part way, the one facing its point unchanged.
+  EXPECT_GT(glm::dot(together.Data().rotation[2], identity), 0.99f);
+  EXPECT_LT(glm::dot(together.Data().rotation[2], identity), 1.0f - 1e-6f);
+  EXPECT_EQ(together.Data().rotation[0], identity);
+  EXPECT_EQ(together.Data().rotation[9], cases[9].facing);
+}
+
 }  // namespace
