@@ -78,6 +78,8 @@ void BuiltInPlayer::Awake() {
 
 void BuiltInPlayer::ForgetDeployment() {
   _refusedKinds.clear();
+  _refusalsOfKind.clear();
+  _refusedSlots.clear();
   _droppedKind = 0;
   _toolboxWait = 0;
   _roomFor = 0;
@@ -93,15 +95,21 @@ bool BuiltInPlayer::PlayCard() {
   std::vector<HandCardView> hand = view.hand();
   // A drop the house did not turn into a monster was refused.
   if (_droppedKind != 0 && _deploysSinceDrop == 0) {
-    _refusedKinds.insert(_droppedKind);
+    _refusedSlots.push_back(_droppedAt);
+    if (++_refusalsOfKind[_droppedKind] >= 2) _refusedKinds.insert(_droppedKind);
     engine::Log::Info(engine::Format(
-        "[BuiltInPlayer] The house refused a card of kind {0}; it is left in the hand",
-        _droppedKind));
+        "[BuiltInPlayer] The house refused a card of kind {0} at ({1}, {2}); it is left in the "
+        "hand",
+        _droppedKind, _droppedAt.x, _droppedAt.z));
   }
   _droppedKind = 0;
   std::erase_if(hand,
                 [this](const HandCardView& c) { return _refusedKinds.count(c.monsterId) > 0; });
-  const std::vector<SlotView> slots = view.slots();
+  std::vector<SlotView> slots = view.slots();
+  // A slot that refused a drop is tried no more this deployment: to the strategy it is locked.
+  for (SlotView& slot : slots)
+    for (const engine::Vec3& refused : _refusedSlots)
+      if (glm::distance(slot.world, refused) < 0.05f) slot.locked = true;
   const std::vector<RouteView> routes = view.routes ? view.routes() : std::vector<RouteView>{};
 
   if (_removalsThisDeployment < REMOVALS_PER_DEPLOYMENT && view.canRemove && view.tapsHouse &&
@@ -110,6 +118,7 @@ bool BuiltInPlayer::PlayCard() {
             DeploymentStrategy::ChooseRemoval(hand, slots, routes, view.project))
       if (StartRemoval(*removal, slots[removal->slot])) return true;
 
+  const DeploymentStrategy::Projector& aim = view.slotTarget ? view.slotTarget : view.project;
   std::optional<CardPlay> play;
   // The card room was made for goes first, or the room goes to another.
   if (_roomFor != 0) {
@@ -120,13 +129,14 @@ bool BuiltInPlayer::PlayCard() {
         waiting.push_back(hand[c]);
         at.push_back(c);
       }
-    play = DeploymentStrategy::Choose(waiting, slots, routes, view.project, FINGER);
+    play = DeploymentStrategy::Choose(waiting, slots, routes, aim, FINGER);
     if (play) play->card = at[play->card];
     _roomFor = 0;
   }
-  if (!play) play = DeploymentStrategy::Choose(hand, slots, routes, view.project, FINGER);
+  if (!play) play = DeploymentStrategy::Choose(hand, slots, routes, aim, FINGER);
   if (!play) return false;
   _droppedKind = hand[play->card].monsterId;
+  _droppedAt = slots[play->slot].world;
   _deploysSinceDrop = 0;
   engine::input::Input& input = gameObject().GetEngine().Service<engine::input::Input>();
   if (!input.InjectPointer(play->path.front())) return false;

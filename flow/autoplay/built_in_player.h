@@ -13,6 +13,7 @@
 // remove button.
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ class BuiltInPlayer final : public engine::Component {
     // The routes the visitors run; none known, every slot counts the same.
     std::function<std::vector<RouteView>()> routes;
     DeploymentStrategy::Projector project;
+    // Where to let a card go for the house to drop it on the slot standing at this world
+    // point, as a person aims where the monster is seen to snap onto that slot; nothing when
+    // every point of the slot is hidden behind another. Left empty, `project` is used.
+    DeploymentStrategy::Projector slotTarget;
     // Whether placed monsters can be picked and removed now.
     std::function<bool()> canRemove;
     // Whether a tap at this screen point lands on the house (where monsters are picked) rather
@@ -104,11 +109,16 @@ class BuiltInPlayer final : public engine::Component {
   // The rest of the gesture under way, one event a frame.
   std::deque<engine::input::PointerEvent> _gesture;
   DeploymentView _deployment;
-  // Kinds whose drop the house refused this deployment (no monster could be made of them):
-  // a person would stop trying them too, and the house's log stays readable.
+  // Kinds whose drop the house refused this deployment on two slots (no monster could be
+  // made of them), and slots that refused a drop: a person would stop trying them too, and
+  // the house's log stays readable.
   std::set<int> _refusedKinds;
-  // The kind of the card last dropped, and the house's deployments counted since.
+  std::map<int, int> _refusalsOfKind;
+  std::vector<engine::Vec3> _refusedSlots;
+  // The kind of the card last dropped, where it went, and the house's deployments counted
+  // since.
   int _droppedKind = 0;
+  engine::Vec3 _droppedAt{0, 0, 0};
   int _deploysSinceDrop = 0;
   // A removal under way: the monster tapped, the toolbox awaited.
   int _toolboxWait = 0;

@@ -11,6 +11,7 @@
 #include "cards/info/monster_info_provider.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
+#include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_system.h"
 #include "stage/house_fsm.h"
@@ -142,6 +143,32 @@ BuiltInPlayer::DeploymentView SeeHouse(engine::Scene& house, const MonsterInfoPr
     const engine::render::Camera* camera = engine::render::Camera::Main(engine);
     if (!camera) return std::nullopt;
     return DeploymentStrategy::CameraProjector(*camera)(world);
+  };
+  // The drop lands on the first slot the finger's ray meets: a slot seen behind another (a
+  // wall slot in front of it, say) is aimed at where it shows clear, or not at all.
+  view.slotTarget = [&engine, project = view.project, open = view.tapsHouse](
+                        const engine::Vec3& world) -> std::optional<engine::Vec2> {
+    const engine::render::Camera* camera = engine::render::Camera::Main(engine);
+    if (!camera) return std::nullopt;
+    auto& physics = engine.Service<engine::PhysicsWorld>();
+    const engine::LayerMask slotsLayer = engine::LayerMask::GetMask({"DragPoint"});
+    static constexpr float kAcross = 0.3f;
+    const engine::Vec3 offsets[] = {{0, 0, 0},        {kAcross, 0, 0}, {-kAcross, 0, 0},
+                                    {0, 0, kAcross},  {0, 0, -kAcross}};
+    for (const engine::Vec3& offset : offsets) {
+      std::optional<engine::Vec2> at = project(world + offset);
+      // Under the hand or a button the finger would let go over the screen, not the house.
+      if (!at || !open(*at)) continue;
+      const engine::render::Ray ray = engine::ui::ScreenPointToRay(*camera, *at);
+      engine::RaycastHit hit;
+      if (!physics.Raycast(ray.origin, ray.direction, engine::PhysicsWorld::kMaxRayDistance,
+                           slotsLayer, &hit))
+        continue;
+      const engine::Transform* t = hit.transform();
+      const DragPoint* slot = t ? t->gameObject().GetComponentInParent<DragPoint>() : nullptr;
+      if (slot && glm::distance(slot->transform().Position(), world) < 0.05f) return at;
+    }
+    return std::nullopt;
   };
   return view;
 }

@@ -27,6 +27,8 @@ constexpr float kWallThickness = 0.2f;
 constexpr float kWallHeight = 1.8f;
 // Wall slots hang at about the height of a visitor's head.
 constexpr float kWallSlotHeight = 1.4f;
+// Slots take boxes 0.9 m across.
+constexpr float kSlotSpacing = 0.9f;
 
 struct P2 {
   float x = 0, z = 0;
@@ -746,6 +748,16 @@ class Builder {
     return rel.x * n.x + rel.z * n.z >= 0 ? n : n * -1.0f;
   }
 
+  // Slots are boxes about 0.9 m across; two closer than that overlap, and a drop lands on
+  // whichever the finger's ray meets first, so a card meant for the free one is refused.
+  void CheckSlotRoom(const std::string& name, engine::Vec3 at) {
+    for (const auto& [other, where] : _slotPlaces)
+      if (glm::distance(at, where) < kSlotSpacing)
+        Error(Format("slots {0} and {1} stand {2} m apart; slots need {3} m between them", other,
+                     name, Round(glm::distance(at, where)), kSlotSpacing));
+    _slotPlaces.emplace_back(name, at);
+  }
+
   ojson Slots() {
     ojson manager = Object("DragPoints");
     AddComponent(manager, Component("DragPointManager"));
@@ -775,6 +787,8 @@ class Builder {
           P2 n = WallNormal(w, towards);
           P2 p = w.from + (w.to - w.from) * along + n * (kWallThickness / 2 + 0.02f);
           float yaw = std::atan2(-n.x, -n.z) * 180.0f / kPi;
+          CheckSlotRoom(Format("WallSlot{0}_{1}", g + 1, walls + 1),
+                        {p.x, StoreyY(w.storey) + s.value("height", kWallSlotHeight), p.z});
           AddChild(group, SlotObject(Format("WallSlot{0}_{1}", g + 1, ++walls), true,
                                      V3(p.x, StoreyY(w.storey) + s.value("height", kWallSlotHeight), p.z),
                                      V3(-90, yaw, 0)));
@@ -783,6 +797,7 @@ class Builder {
           if (!p) continue;
           float y = FloorYOrError(*p, Format("floor slot {0} of group {1}", floors + 1, g + 1));
           float yaw = s.contains("facing") ? s["facing"].get<float>() : FacingTowardsPaths(*p);
+          CheckSlotRoom(Format("FloorSlot{0}_{1}", g + 1, floors + 1), {p->x, y, p->z});
           AddChild(group, SlotObject(Format("FloorSlot{0}_{1}", g + 1, ++floors), false,
                                      V3(p->x, y, p->z), V3(0, yaw, 0)));
         }
@@ -882,6 +897,7 @@ class Builder {
   P2 _centre, _extent;
   ojson _exitLook;
   std::set<std::string> _slotNames;
+  std::vector<std::pair<std::string, engine::Vec3>> _slotPlaces;
 };
 
 }  // namespace

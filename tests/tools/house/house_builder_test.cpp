@@ -138,6 +138,10 @@ TEST(HouseBuilder, RefusesABrokenPageSayingWhy) {
        [](json& p) { p["waves"][0]["visitors"][0]["count"] = "three"; }, "a value of the wrong type"},
       {"two waves only", [](json& p) { p["waves"].erase(2); p["slots"].erase(1); },
        "three to six waves"},
+      {"a slot on top of another, in a later group",
+       [](json& p) { p["slots"][1].push_back(p["slots"][0][0]); }, "m between them"},
+      {"the page's own stand-ins", [](json& p) { p["standIns"] = {{"monsters", json::array()}}; },
+       "\"standIns\" are not built any more"},
   };
   for (const Case& c : cases) {
     json page = SmallPage();
