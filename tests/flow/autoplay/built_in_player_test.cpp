@@ -310,5 +310,49 @@ TEST_F(PlayerOnResultScreens, MakesRoomByTappingTheMonsterAndItsToolboxsRemoveBu
   sub.Dispose();
 }
 
+TEST_F(PlayerOnResultScreens, ASlotThatRefusesADropIsLeftAndAKindRefusedTwiceStaysInHand) {
+  engine::GameObject& handObject = engine.PersistentScene().CreateObject("Hand");
+  handObject.AddComponent<engine::ui::Canvas>();
+  handObject.AddComponent<engine::ui::GraphicRaycaster>();
+  engine::GameObject& cardObject =
+      engine.PersistentScene().CreateObject("Card", &handObject.transform());
+  auto& rect = cardObject.AddComponent<engine::ui::RectTransform>();
+  rect.anchorMin = rect.anchorMax = {0.5f, 0};
+  rect.sizeDelta = {100, 140};
+  rect.anchoredPosition = {0, 100};
+  cardObject.AddComponent<engine::ui::Image>();
+  auto& card = cardObject.AddComponent<DragRecorder>();
+  Frames(1);
+  const engine::Vec2 cardCentre = rect.ScreenRect().Center();
+
+  // Three free slots beside the route, the best first; the house takes no drop at all.
+  const std::vector<SlotView> slots = {SlotView{.world = {5, 0, 0.5f}},
+                                       SlotView{.world = {10, 0, 1}},
+                                       SlotView{.world = {15, 0, 2}}};
+  const DeploymentStrategy::Projector project = [](const engine::Vec3& w) {
+    return std::optional<engine::Vec2>({70 + w.x * 20, 420 + w.z * 20});
+  };
+  player->SetDeploymentView(BuiltInPlayer::DeploymentView{
+      .isDeploying = [] { return true; },
+      .hand = [&] { return std::vector<HandCardView>{{1101, LocatePlaceType::Floor, cardCentre}}; },
+      .slots = [&] { return slots; },
+      .routes = [] { return std::vector<RouteView>{{{0, 0, 0}, {20, 0, 0}}}; },
+      .project = project});
+  std::vector<engine::Vec2> drops;
+  FramesUntil(
+      [&] {
+        if (!card.calls.empty() && card.calls.back().first == "end" &&
+            (drops.empty() || drops.back() != card.calls.back().second))
+          drops.push_back(card.calls.back().second);
+        return false;
+      },
+      4);
+  // Two slots tried, one drop each, and the kind then given up.
+  ASSERT_EQ(drops.size(), 2u);
+  EXPECT_NEAR(glm::distance(drops[0], *project(slots[0].world)), 0, 1e-3);
+  EXPECT_NEAR(glm::distance(drops[1], *project(slots[1].world)), 0, 1e-3);
+  EXPECT_EQ(player->CardsPlayed(), 2);
+}
+
 }  // namespace
 }  // namespace dusk
