@@ -29,7 +29,6 @@
 #include "stage/result/wave_clear_controller.h"
 #include "stage/result/wave_clear_panel_stand_in.h"
 #include "stage/result/wave_clear_presenter.h"
-#include "stage/testing/test_monster_placer.h"
 #include "stage/ui/deck_ui_parts.h"
 #include "stage/ui/monster_card_ui_data.h"
 #include "stage/ui/new_monster_introduction.h"
@@ -92,7 +91,6 @@ struct HouseSceneRoot::Owned {
   std::unique_ptr<MonsterManager> monsterManager;
   // Dragging cards onto slots, merging, removing and selecting, over the house's own monsters.
   std::unique_ptr<HouseDeployment> deploymentGroup;
-  engine::Handle<TestMonsterPlacer> testMonsterPlacer;
   std::unique_ptr<ManagerDeployedMonsters> deployedMonsters;
   std::unique_ptr<PlaceholderStageUI> stageUI;
   std::unique_ptr<PlaceholderWaveClearController> waveClear;
@@ -417,13 +415,6 @@ void HouseSceneRoot::StartRoot() {
     light->Initialize();
     order.emplace_back("LightController");
   }
-  // A test house's monsters stand on their spots before the first wave's setup.
-  if (o.monsterManager)
-    if (TestMonsterPlacer* placer = FindInScene<TestMonsterPlacer>()) {
-      o.testMonsterPlacer = placer->HandleAs<TestMonsterPlacer>();
-      placer->Bind(*o.monsterManager);
-      order.emplace_back("TestMonsterPlacer");
-    }
   // Recorded before the call: initialising the controller starts the house machine.
   order.emplace_back("HousePlayController");
   controller->Initialize();
@@ -499,10 +490,7 @@ void HouseSceneRoot::OnDestroy() {
   // an object that goes after this one.
   if (HouseFSM* fsm = _houseFsm.Get())
     if (FSM* machine = fsm->Machine()) machine->StopRunning();
-  if (_owned && _owned->monsterManager) {
-    if (TestMonsterPlacer* placer = _owned->testMonsterPlacer.Get()) placer->Unbind();
-    _owned->monsterManager->Dispose();
-  }
+  if (_owned && _owned->monsterManager) _owned->monsterManager->Dispose();
 }
 
 }  // namespace dusk

@@ -80,14 +80,15 @@ bool BuildTiers(const json& page, const std::string& root, std::ostream& out, st
     for (const json& t : page["tiers"]) {
       const int tier = t.value("tier", 0);
       const float hp = t.value("hp", 1.0f), reward = t.value("reward", 1.0f);
-      if (tier < 2 || hp < 1.0f || reward < 1.0f) {
+      const float speed = t.value("speed", 1.0f);
+      if (tier < 2 || hp < 1.0f || reward < 1.0f || speed < 1.0f || speed > 2.0f) {
         err << "build-house: a visitor tier is numbered from 2 and only makes visitors "
-               "tougher and richer\n";
+               "tougher, richer and (up to twice) quicker\n";
         ok = false;
         continue;
       }
       const std::string name = base + "_T" + std::to_string(tier);
-      nlohmann::ordered_json scaled = tools::BuildVisitorTier(baseJson, hp, reward, name);
+      nlohmann::ordered_json scaled = tools::BuildVisitorTier(baseJson, hp, reward, name, speed);
       if (!WriteText(fs::path(root) / "Visitors" / (name + ".json"), scaled.dump(1) + "\n", err)) {
         ok = false;
         continue;

@@ -13,5 +13,6 @@ int RunCsv(const Args& args, std::ostream& out, std::ostream& err);
 int RunStore(const Args& args, std::ostream& out, std::ostream& err);
 int RunCheckContent(const Args& args, std::ostream& out, std::ostream& err);
 int RunBuildHouse(const Args& args, std::ostream& out, std::ostream& err);
+int RunBalance(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace dusk::tool

@@ -17,6 +17,9 @@ const char* const kUsage =
     "                                broken reference with its file; exit 1 if any\n"
     "  build-house FILE... [--out DIR] [--check]\n"
     "                                turn house descriptions into house scenes\n"
+    "  balance --houses A-B [--seeds N] [--jobs N] [--json]\n"
+    "                                the built-in player plays each house once per seed\n"
+    "                                and a table shows its clears, stars and escapes\n"
     "  help                          this text\n";
 
 }  // namespace
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
   if (command == "store") return dusk::tool::RunStore(rest, std::cout, std::cerr);
   if (command == "check-content") return dusk::tool::RunCheckContent(rest, std::cout, std::cerr);
   if (command == "build-house") return dusk::tool::RunBuildHouse(rest, std::cout, std::cerr);
+  if (command == "balance") return dusk::tool::RunBalance(rest, std::cout, std::cerr);
   std::cerr << "dusk-tool: unknown command '" << command << "'\n" << kUsage;
   return 2;
 }

@@ -117,6 +117,15 @@ void MonsterDeckV2::InitializeDeck(const std::vector<int>& overrideDeck) {
   _levelUpSubscription.Clear();
   _levelUpSubscription.Add(EventBus::GetSubject<MonsterLevelUp>().Subscribe(
       [this](const MonsterLevelUp& e) { OnMonsterLevelUp(e.monsterId, e.monsterLevel); }));
+  // A card is played before its monster takes the slot, so the check after the play still
+  // sees that slot free. Once the monster stands there, a hand that can go nowhere any more
+  // (every open slot taken, nothing to merge with) must end the deployment, or the house would
+  // wait for ever. Spent allowances and empty hands were told already by the play itself.
+  _levelUpSubscription.Add(
+      EventBus::GetSubject<MonsterDeployed>().Subscribe([this](const MonsterDeployed&) {
+        if (LeftPlayableCount() > 0 && !_hand.empty() && NothingLeftToPlay())
+          _onEveryCardPlayed.OnNext(engine::rx::Unit{});
+      }));
 }
 
 void MonsterDeckV2::OnMonsterLevelUp(int monsterId, int level) {

@@ -47,7 +47,7 @@ class MonsterDeckV2 final : public IMonsterDeck {
 
   // A new hand from the same cards; the played pile and the allowance are untouched.
   void Shuffle();
-  // Ends the level-up subscription.
+  // Ends the level-up and deployment subscriptions.
   void Dispose();
 
   int LeftPlayableCount() const { return _playableCountMax - static_cast<int>(_usedCards.size()); }

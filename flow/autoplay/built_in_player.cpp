@@ -76,28 +76,67 @@ void BuiltInPlayer::Awake() {
                     _subscriptions);
 }
 
+void BuiltInPlayer::ForgetDeployment() {
+  _refusedKinds.clear();
+  _refusalsOfKind.clear();
+  _refusedSlots.clear();
+  _droppedKind = 0;
+  _toolboxWait = 0;
+  _roomFor = 0;
+  _removalsThisDeployment = 0;
+}
+
 bool BuiltInPlayer::PlayCard() {
   const DeploymentView& view = _deployment;
   if (!view.isDeploying || !view.hand || !view.slots || !view.project || !view.isDeploying()) {
-    _refusedKinds.clear();
-    _droppedKind = 0;
+    ForgetDeployment();
     return false;
   }
   std::vector<HandCardView> hand = view.hand();
   // A drop the house did not turn into a monster was refused.
   if (_droppedKind != 0 && _deploysSinceDrop == 0) {
-    _refusedKinds.insert(_droppedKind);
+    _refusedSlots.push_back(_droppedAt);
+    if (++_refusalsOfKind[_droppedKind] >= 2) _refusedKinds.insert(_droppedKind);
     engine::Log::Info(engine::Format(
-        "[BuiltInPlayer] The house refused a card of kind {0}; it is left in the hand",
-        _droppedKind));
+        "[BuiltInPlayer] The house refused a card of kind {0} at ({1}, {2}); it is left in the "
+        "hand",
+        _droppedKind, _droppedAt.x, _droppedAt.z));
   }
   _droppedKind = 0;
   std::erase_if(hand,
                 [this](const HandCardView& c) { return _refusedKinds.count(c.monsterId) > 0; });
-  std::optional<CardPlay> play =
-      DeploymentStrategy::Choose(hand, view.slots(), view.project, FINGER);
+  std::vector<SlotView> slots = view.slots();
+  // A slot that refused a drop is tried no more this deployment: to the strategy it is locked.
+  for (SlotView& slot : slots)
+    for (const engine::Vec3& refused : _refusedSlots)
+      if (glm::distance(slot.world, refused) < 0.05f) slot.locked = true;
+  const std::vector<RouteView> routes = view.routes ? view.routes() : std::vector<RouteView>{};
+
+  if (_removalsThisDeployment < REMOVALS_PER_DEPLOYMENT && view.canRemove && view.tapsHouse &&
+      view.removeButton && view.canRemove())
+    if (std::optional<Removal> removal =
+            DeploymentStrategy::ChooseRemoval(hand, slots, routes, view.project))
+      if (StartRemoval(*removal, slots[removal->slot])) return true;
+
+  const DeploymentStrategy::Projector& aim = view.slotTarget ? view.slotTarget : view.project;
+  std::optional<CardPlay> play;
+  // The card room was made for goes first, or the room goes to another.
+  if (_roomFor != 0) {
+    std::vector<HandCardView> waiting;
+    std::vector<size_t> at;
+    for (size_t c = 0; c < hand.size(); ++c)
+      if (hand[c].monsterId == _roomFor) {
+        waiting.push_back(hand[c]);
+        at.push_back(c);
+      }
+    play = DeploymentStrategy::Choose(waiting, slots, routes, aim, FINGER);
+    if (play) play->card = at[play->card];
+    _roomFor = 0;
+  }
+  if (!play) play = DeploymentStrategy::Choose(hand, slots, routes, aim, FINGER);
   if (!play) return false;
   _droppedKind = hand[play->card].monsterId;
+  _droppedAt = slots[play->slot].world;
   _deploysSinceDrop = 0;
   engine::input::Input& input = gameObject().GetEngine().Service<engine::input::Input>();
   if (!input.InjectPointer(play->path.front())) return false;
@@ -106,6 +145,43 @@ bool BuiltInPlayer::PlayCard() {
   ++_cardsPlayed;
   _lastPressed = play->merge ? "merge" : "card";
   return true;
+}
+
+bool BuiltInPlayer::StartRemoval(const Removal& removal, const SlotView& slot) {
+  // Whatever happens to this try, a person would not keep tapping at the same monster.
+  ++_removalsThisDeployment;
+  std::optional<engine::Vec2> at = _deployment.project(slot.body);
+  if (!at || !_deployment.tapsHouse(*at)) return false;
+  engine::input::Input& input = gameObject().GetEngine().Service<engine::input::Input>();
+  if (!input.InjectPointer({engine::input::PointerKind::Down, FINGER, *at})) return false;
+  _gesture.push_back({engine::input::PointerKind::Up, FINGER, *at});
+  ++_taps;
+  _lastPressed = "monster";
+  _toolboxWait = FRAMES_FOR_TOOLBOX;
+  _removingBody = slot.body;
+  _roomFor = removal.forKind;
+  engine::Log::Debug(engine::Format(
+      "[BuiltInPlayer] Picks the monster of kind {0} to make room for kind {1}", slot.deployedId,
+      removal.forKind));
+  return true;
+}
+
+void BuiltInPlayer::FinishRemoval() {
+  const DeploymentView& view = _deployment;
+  if (!view.isDeploying || !view.removeButton || !view.isDeploying()) {
+    _toolboxWait = 0;
+    return;
+  }
+  if (engine::ui::Button* remove = view.removeButton(_removingBody); remove && Tap(remove)) {
+    _toolboxWait = 0;
+    ++_monstersRemoved;
+    _settleFrames = FRAMES_AFTER_DROP;
+    return;
+  }
+  if (--_toolboxWait == 0) {
+    _roomFor = 0;
+    engine::Log::Info("[BuiltInPlayer] No toolbox opened over the monster; it stays");
+  }
 }
 
 void BuiltInPlayer::Update() {
@@ -131,6 +207,10 @@ void BuiltInPlayer::Update() {
   _clearScreenSeen = false;
   if (FailUI* fail = _fail.Get(); fail && fail->IsOpen()) {
     Tap(fail->RestartButton());
+    return;
+  }
+  if (_toolboxWait > 0) {
+    FinishRemoval();
     return;
   }
   if (_deployment.popUpButton)

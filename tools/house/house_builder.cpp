@@ -27,6 +27,8 @@ constexpr float kWallThickness = 0.2f;
 constexpr float kWallHeight = 1.8f;
 // Wall slots hang at about the height of a visitor's head.
 constexpr float kWallSlotHeight = 1.4f;
+// Slots take boxes 0.9 m across.
+constexpr float kSlotSpacing = 0.9f;
 
 struct P2 {
   float x = 0, z = 0;
@@ -136,6 +138,10 @@ class Builder {
     _out.sceneName = _page.value("scene", std::string());
     if (_out.sceneName.empty()) Error("the page names no \"scene\"");
     _storeyHeight = _page.value("storeyHeight", 1.5f);
+    // A shipped house is played by the player alone: monsters on slots without cards or a box
+    // that kills visitors would make its balance a lie.
+    if (_page.contains("standIns"))
+      Error("\"standIns\" are not built any more: a house is held by the player's own cards");
     ReadRooms();
     ReadLinks();
     ReadWalls();
@@ -158,7 +164,6 @@ class Builder {
     AddChild(root, Waves());
     AddExit(root);
     AddChild(root, Slots());
-    if (_page.contains("standIns")) AddStandIns(root, _page["standIns"]);
     // The shell keeps a place for the pictures, which the lights fade in.
     for (ojson& child : root["children"])
       if (child.value("id", std::string()) == "walls") child["children"] = WallImages()["children"];
@@ -684,7 +689,7 @@ class Builder {
     slot["layer"] = kLayerDragPoint;
     _slotNames.insert(name);
     Place(slot, std::move(position), std::move(rotation));
-    const ojson normal = Glow("#8FA8C8A0");
+    const ojson normal = Glow("#A4AEC4A0");
     AddComponent(slot, ojson{{"type", "BoxCollider"}, {"id", name + "Volume"},
                              {"fields", {{"size", V3(0.9f, 0.1f, 0.9f)}}}});
     AddComponent(slot, Component("DragPoint", {{"locatePlaceType", wall ? "Wall" : "Floor"},
@@ -743,6 +748,16 @@ class Builder {
     return rel.x * n.x + rel.z * n.z >= 0 ? n : n * -1.0f;
   }
 
+  // Slots are boxes about 0.9 m across; two closer than that overlap, and a drop lands on
+  // whichever the finger's ray meets first, so a card meant for the free one is refused.
+  void CheckSlotRoom(const std::string& name, engine::Vec3 at) {
+    for (const auto& [other, where] : _slotPlaces)
+      if (glm::distance(at, where) < kSlotSpacing)
+        Error(Format("slots {0} and {1} stand {2} m apart; slots need {3} m between them", other,
+                     name, Round(glm::distance(at, where)), kSlotSpacing));
+    _slotPlaces.emplace_back(name, at);
+  }
+
   ojson Slots() {
     ojson manager = Object("DragPoints");
     AddComponent(manager, Component("DragPointManager"));
@@ -772,6 +787,8 @@ class Builder {
           P2 n = WallNormal(w, towards);
           P2 p = w.from + (w.to - w.from) * along + n * (kWallThickness / 2 + 0.02f);
           float yaw = std::atan2(-n.x, -n.z) * 180.0f / kPi;
+          CheckSlotRoom(Format("WallSlot{0}_{1}", g + 1, walls + 1),
+                        {p.x, StoreyY(w.storey) + s.value("height", kWallSlotHeight), p.z});
           AddChild(group, SlotObject(Format("WallSlot{0}_{1}", g + 1, ++walls), true,
                                      V3(p.x, StoreyY(w.storey) + s.value("height", kWallSlotHeight), p.z),
                                      V3(-90, yaw, 0)));
@@ -780,6 +797,7 @@ class Builder {
           if (!p) continue;
           float y = FloorYOrError(*p, Format("floor slot {0} of group {1}", floors + 1, g + 1));
           float yaw = s.contains("facing") ? s["facing"].get<float>() : FacingTowardsPaths(*p);
+          CheckSlotRoom(Format("FloorSlot{0}_{1}", g + 1, floors + 1), {p->x, y, p->z});
           AddChild(group, SlotObject(Format("FloorSlot{0}_{1}", g + 1, ++floors), false,
                                      V3(p->x, y, p->z), V3(0, yaw, 0)));
         }
@@ -796,46 +814,6 @@ class Builder {
       manager["components"][0]["fields"] = ojson{{"tutorialTargetDragPoint", Ref(target)}};
     }
     return manager;
-  }
-
-  // TEST HOOKS standing in for a player until the built-in player plays houses: monsters put
-  // on slots without cards, and a box that attacks every visitor running through it, so a
-  // headless run clears the house. Deleting the page's "standIns" takes them out again.
-  void AddStandIns(ojson& root, const json& j) {
-    if (j.contains("monsters")) {
-      ojson placer = Object("TestMonsters");
-      AddComponent(placer, Component("TestMonsterPlacer"));
-      for (const json& m : j["monsters"]) {
-        const std::string slotName = m.value("slot", std::string());
-        const ojson* slot = nullptr;
-        for (const ojson& child : root["children"])
-          if (child.value("name", std::string()) == "DragPoints")
-            for (const ojson& group : child["children"])
-              for (const ojson& s : group["children"])
-                if (s.value("name", std::string()) == slotName) slot = &s;
-        if (!slot) {
-          Error(Format("the stand-in monster stands on the slot \"{0}\", which the house does not have", slotName));
-          continue;
-        }
-        ojson spot = Object("Spot" + slotName);
-        spot["transform"] = (*slot)["transform"];
-        AddComponent(spot, Component("TestMonsterSpot", {{"monsterId", m.value("id", 0)},
-                                                         {"level", m.value("level", 1)}}));
-        AddChild(placer, std::move(spot));
-      }
-      AddChild(root, std::move(placer));
-    }
-    if (j.contains("killZone")) {
-      auto at = Point(j["killZone"].value("at", json()), "the stand-in kill zone");
-      P2 size = Point(j["killZone"].value("size", json::array({2, 8})), "the kill zone \"size\"").value_or(P2{2, 8});
-      if (at) {
-        ojson zone = Object("KillZone");
-        Place(zone, V3(at->x, FloorY(*at).value_or(0) + 0.5f, at->z));
-        AddComponent(zone, Component("TestVisitorKiller", {{"center", V3(0, 0, 0)},
-                                                           {"halfExtents", V3(size.x / 2, 1, size.z / 2)}}));
-        AddChild(root, std::move(zone));
-      }
-    }
   }
 
   // Pictures on a few bare walls, which the lights fade in when the house goes dark.
@@ -919,6 +897,7 @@ class Builder {
   P2 _centre, _extent;
   ojson _exitLook;
   std::set<std::string> _slotNames;
+  std::vector<std::pair<std::string, engine::Vec3>> _slotPlaces;
 };
 
 }  // namespace
@@ -936,7 +915,7 @@ std::string VisitorTemplateFor(std::string_view kind, int tier) {
 }
 
 namespace {
-void ScaleTree(ojson& node, float hpScale, float rewardScale) {
+void ScaleTree(ojson& node, float hpScale, float rewardScale, float speedScale) {
   if (node.is_object()) {
     if (node.contains("type") && node["type"].is_string() && node.contains("fields") &&
         node["fields"].is_object()) {
@@ -947,18 +926,21 @@ void ScaleTree(ojson& node, float hpScale, float rewardScale) {
         int old = f["coinReward"].get<int>();
         f["coinReward"] = std::max(old, static_cast<int>(std::lround(old * rewardScale)));
       }
+      if (node["type"] == "Visitor" && f.contains("panicSpeed") && f["panicSpeed"].is_number())
+        f["panicSpeed"] = Round(f["panicSpeed"].get<float>() * speedScale);
     }
-    for (auto& [key, value] : node.items()) ScaleTree(value, hpScale, rewardScale);
+    for (auto& [key, value] : node.items()) ScaleTree(value, hpScale, rewardScale, speedScale);
   } else if (node.is_array()) {
-    for (ojson& v : node) ScaleTree(v, hpScale, rewardScale);
+    for (ojson& v : node) ScaleTree(v, hpScale, rewardScale, speedScale);
   }
 }
 }  // namespace
 
 nlohmann::ordered_json BuildVisitorTier(const nlohmann::ordered_json& base, float hpScale,
-                                        float rewardScale, std::string_view name) {
+                                        float rewardScale, std::string_view name,
+                                        float speedScale) {
   ojson tier = base;
-  ScaleTree(tier, hpScale, rewardScale);
+  ScaleTree(tier, hpScale, rewardScale, speedScale);
   if (tier.is_object()) tier["name"] = std::string(name);
   return tier;
 }

@@ -18,9 +18,7 @@
 //    "waves": [{"cards": 2, "visitors": [{"kind": "basic", "count": 3, "path": "Main"}]}, ...],
 //    "walkway": {"from": [5, 0], "to": [7, 0], "width": 1.6, "speed": 2},
 //    "portal": {"entrance": [-1, 2.5], "exit": [10, 3], "paths": ["PortalA", "PortalB"]},
-//    "gate": {"at": [9.5, -2.5], "multiplier": 2, "length": 3, "facing": 90},
-//    "standIns": {"monsters": [{"slot": "FloorSlot1_1", "id": 1101, "level": 1}],
-//                 "killZone": {"at": [11, 0], "size": [2, 8]}}}  // test hooks, see AddStandIns
+//    "gate": {"at": [9.5, -2.5], "multiplier": 2, "length": 3, "facing": 90}}
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,12 +45,13 @@ HouseBuild BuildHouse(const nlohmann::json& description, const nlohmann::json& s
                       std::string_view source);
 
 // A harder tier of a visitor template: every hit-point maximum of the tree (the visitor's own
-// and those of the children it splits into) times `hpScale`, rounded up, and every coin
-// reward times `rewardScale`, rounded to the nearest coin (at least the old value). Later
-// houses take their visitors from higher tiers, so they cost more to hold and pay more.
-// A visitors page ({"kinds": ["Basic", ...], "tiers": [{"tier": 2, "hp": 1.5, "reward": 1.5}]})
-// says which tiers exist.
+// and those of the children it splits into) times `hpScale`, rounded up, every coin reward
+// times `rewardScale`, rounded to the nearest coin (at least the old value), and every running
+// speed times `speedScale`. Later houses take their visitors from higher tiers, so they cost
+// more to hold and pay more. A visitors page ({"kinds": ["Basic", ...], "tiers": [{"tier": 2,
+// "hp": 1.5, "reward": 1.5, "speed": 1.1}]}) says which tiers exist.
 nlohmann::ordered_json BuildVisitorTier(const nlohmann::ordered_json& base, float hpScale,
-                                        float rewardScale, std::string_view name);
+                                        float rewardScale, std::string_view name,
+                                        float speedScale = 1.0f);
 
 }  // namespace dusk::tools

@@ -194,6 +194,27 @@ TEST_F(DeckTest, ADeploymentWithNoRoomForAnyCardOfTheHandEndsAtOnce) {
   EXPECT_EQ(waits, 0);
 }
 
+TEST_F(DeckTest, AHandLeftWithNowhereToGoEndsTheDeploymentOnceTheMonsterStands) {
+  deck.InitializeDeck({});
+  deck.SetMaxPlayableCount(6);
+  // The card is played while its monster is still on the way to the slot: the slot looks free.
+  deck.UseCard(0);
+  EXPECT_EQ(everyCardPlayed, 0);
+  // Then the monster takes the last open slot, and what the hand holds fits nowhere.
+  draw.roomToPlay = false;
+  EventBus::Broadcast(MonsterDeployed{});
+  EXPECT_EQ(everyCardPlayed, 1);
+  EXPECT_TRUE(deck.IsCardLeft());
+  // A placement that leaves room tells nothing, nor does one after the allowance was spent
+  // (the play that spent it has told already).
+  draw.roomToPlay = true;
+  EventBus::Broadcast(MonsterDeployed{});
+  deck.SetMaxPlayableCount(1);
+  draw.roomToPlay = false;
+  EventBus::Broadcast(MonsterDeployed{});
+  EXPECT_EQ(everyCardPlayed, 1);
+}
+
 TEST_F(DeckTest, ADeploymentNeverWaitsForACardThatCannotCome) {
   // Asked for before any allowance, the stream waits.
   int early = 0;

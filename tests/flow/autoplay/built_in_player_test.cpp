@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "framework/event_bus.h"
+#include "framework/game_events.h"
 #include "flow/autoplay/built_in_player.h"
 #include "stage/ui/coin_conveyor.h"
 #include "stage/ui/coin_ui.h"
@@ -205,6 +208,150 @@ TEST_F(PlayerOnResultScreens, DragsACardFromTheHandToWhereTheSlotShowsWhileTheHo
   Frames(60);
   EXPECT_EQ(card.calls.size(), calls);
   EXPECT_EQ(player->CardsPlayed(), 1);
+}
+
+// Where a house's monster picker sits: behind everything, it takes the taps nothing else took.
+class TapCatcher final : public engine::Component, public engine::ui::IPointerClickHandler {
+ public:
+  void OnPointerClick(engine::ui::PointerEventData& d) override {
+    if (onTap) onTap(d.position);
+  }
+  std::function<void(const engine::Vec2&)> onTap;
+};
+
+TEST_F(PlayerOnResultScreens, MakesRoomByTappingTheMonsterAndItsToolboxsRemoveButton) {
+  // The house screen: the picker over the whole screen, a hand card at the bottom and the
+  // toolbox's remove button, shown once the monster is picked.
+  engine::GameObject& screen = engine.PersistentScene().CreateObject("HouseScreen");
+  screen.AddComponent<engine::ui::Canvas>();
+  screen.AddComponent<engine::ui::GraphicRaycaster>();
+  auto child = [&](const char* name) -> engine::GameObject& {
+    return engine.PersistentScene().CreateObject(name, &screen.transform());
+  };
+  engine::GameObject& picker = child("Picker");
+  auto& pickerRect = picker.AddComponent<engine::ui::RectTransform>();
+  pickerRect.anchorMin = {0, 0};
+  pickerRect.anchorMax = {1, 1};
+  picker.AddComponent<engine::ui::Image>().color = {0, 0, 0, 0};
+  auto& catcher = picker.AddComponent<TapCatcher>();
+  engine::GameObject& cardObject = child("Card");
+  auto& cardRect = cardObject.AddComponent<engine::ui::RectTransform>();
+  cardRect.anchorMin = cardRect.anchorMax = {0.5f, 0};
+  cardRect.sizeDelta = {100, 140};
+  cardRect.anchoredPosition = {0, 100};
+  cardObject.AddComponent<engine::ui::Image>();
+  auto& card = cardObject.AddComponent<DragRecorder>();
+  engine::GameObject& removeObject = child("Remove");
+  auto& removeRect = removeObject.AddComponent<engine::ui::RectTransform>();
+  removeRect.anchorMin = removeRect.anchorMax = {0.5f, 0.5f};
+  removeRect.sizeDelta = {120, 60};
+  removeRect.anchoredPosition = {0, 300};
+  removeObject.AddComponent<engine::ui::Image>();
+  auto& remove = removeObject.AddComponent<engine::ui::Button>();
+  removeObject.SetActive(false);
+  Frames(1);
+  const engine::Vec2 cardCentre = cardRect.ScreenRect().Center();
+
+  // A route along x; a bed that the hand can merge into, and a lone carpet far off the route
+  // on the only other floor slot. The hand's other card, a new kind, fits nowhere.
+  const DeploymentStrategy::Projector project = [](const engine::Vec3& w) {
+    return std::optional<engine::Vec2>({70 + w.x * 20, 420 + w.z * 20 + w.y * 20});
+  };
+  std::vector<SlotView> slots = {
+      SlotView{.deployedId = 1101, .level = 1, .canMerge = true, .world = {5, 0, 0},
+               .body = {5, 0.6f, 0}},
+      SlotView{.deployedId = 1201, .level = 1, .canMerge = true, .world = {15, 0, 3},
+               .body = {15, 0.6f, 3}}};
+  std::vector<HandCardView> hand = {{1601, LocatePlaceType::Floor, cardCentre},
+                                    {1101, LocatePlaceType::Floor, cardCentre}};
+  const engine::Vec2 carpetOnScreen = *project(slots[1].body);
+  catcher.onTap = [&](const engine::Vec2& at) {
+    if (glm::distance(at, carpetOnScreen) < 2) removeObject.SetActive(true);
+  };
+  int removed = 0;
+  engine::rx::Disposable sub = remove.OnClick().Subscribe([&](engine::rx::Unit) {
+    ++removed;
+    removeObject.SetActive(false);
+    slots[1].deployedId = 0;  // the carpet's card goes back to the deck and its slot is free
+    slots[1].level = 0;
+  });
+  player->SetDeploymentView(BuiltInPlayer::DeploymentView{
+      .isDeploying = [] { return true; },
+      .hand = [&] { return hand; },
+      .slots = [&] { return slots; },
+      .routes = [] { return std::vector<RouteView>{{{0, 0, 0}, {20, 0, 0}}}; },
+      .project = project,
+      .canRemove = [] { return true; },
+      .tapsHouse = [](const engine::Vec2&) { return true; },
+      .removeButton = [&](const engine::Vec3& body) -> engine::ui::Button* {
+        return removeObject.ActiveSelf() && body == slots[1].body ? &remove : nullptr;
+      }});
+
+  ASSERT_TRUE(FramesUntil([&] { return removed == 1; }, 5));
+  EXPECT_EQ(player->MonstersRemoved(), 1);
+  EXPECT_EQ(player->CardsPlayed(), 0) << "room is made before anything is played";
+  // Then the card the room was made for goes onto the freed slot.
+  ASSERT_TRUE(
+      FramesUntil([&] { return !card.calls.empty() && card.calls.back().first == "end"; }, 2));
+  EXPECT_EQ(player->CardsPlayed(), 1);
+  EXPECT_NEAR(glm::distance(card.calls.back().second, *project(slots[1].world)), 0, 1e-3);
+  // The house took the card. Once in a deployment: with a card stuck again, nothing more is
+  // removed and the merge is played instead.
+  EventBus::Broadcast(MonsterDeployed{});
+  slots[1].deployedId = 1601;
+  slots[1].level = 1;
+  hand = {{1701, LocatePlaceType::Floor, cardCentre}, {1101, LocatePlaceType::Floor, cardCentre}};
+  const size_t calls = card.calls.size();
+  ASSERT_TRUE(FramesUntil(
+      [&] { return card.calls.size() > calls && card.calls.back().first == "end"; }, 2));
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(player->MonstersRemoved(), 1);
+  EXPECT_NEAR(glm::distance(card.calls.back().second, *project(slots[0].world)), 0, 1e-3);
+  sub.Dispose();
+}
+
+TEST_F(PlayerOnResultScreens, ASlotThatRefusesADropIsLeftAndAKindRefusedTwiceStaysInHand) {
+  engine::GameObject& handObject = engine.PersistentScene().CreateObject("Hand");
+  handObject.AddComponent<engine::ui::Canvas>();
+  handObject.AddComponent<engine::ui::GraphicRaycaster>();
+  engine::GameObject& cardObject =
+      engine.PersistentScene().CreateObject("Card", &handObject.transform());
+  auto& rect = cardObject.AddComponent<engine::ui::RectTransform>();
+  rect.anchorMin = rect.anchorMax = {0.5f, 0};
+  rect.sizeDelta = {100, 140};
+  rect.anchoredPosition = {0, 100};
+  cardObject.AddComponent<engine::ui::Image>();
+  auto& card = cardObject.AddComponent<DragRecorder>();
+  Frames(1);
+  const engine::Vec2 cardCentre = rect.ScreenRect().Center();
+
+  // Three free slots beside the route, the best first; the house takes no drop at all.
+  const std::vector<SlotView> slots = {SlotView{.world = {5, 0, 0.5f}},
+                                       SlotView{.world = {10, 0, 1}},
+                                       SlotView{.world = {15, 0, 2}}};
+  const DeploymentStrategy::Projector project = [](const engine::Vec3& w) {
+    return std::optional<engine::Vec2>({70 + w.x * 20, 420 + w.z * 20});
+  };
+  player->SetDeploymentView(BuiltInPlayer::DeploymentView{
+      .isDeploying = [] { return true; },
+      .hand = [&] { return std::vector<HandCardView>{{1101, LocatePlaceType::Floor, cardCentre}}; },
+      .slots = [&] { return slots; },
+      .routes = [] { return std::vector<RouteView>{{{0, 0, 0}, {20, 0, 0}}}; },
+      .project = project});
+  std::vector<engine::Vec2> drops;
+  FramesUntil(
+      [&] {
+        if (!card.calls.empty() && card.calls.back().first == "end" &&
+            (drops.empty() || drops.back() != card.calls.back().second))
+          drops.push_back(card.calls.back().second);
+        return false;
+      },
+      4);
+  // Two slots tried, one drop each, and the kind then given up.
+  ASSERT_EQ(drops.size(), 2u);
+  EXPECT_NEAR(glm::distance(drops[0], *project(slots[0].world)), 0, 1e-3);
+  EXPECT_NEAR(glm::distance(drops[1], *project(slots[1].world)), 0, 1e-3);
+  EXPECT_EQ(player->CardsPlayed(), 2);
 }
 
 }  // namespace

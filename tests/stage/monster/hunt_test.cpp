@@ -83,8 +83,11 @@ TEST_F(Hunt, TwoMonstersSpreadTheirAttacksOverTwoVisitors) {
   auto handOf = [](Monster& m) {
     return m.gameObject().GetComponent<dusk::SampleAbductor>()->Abductor()->AbductParent();
   };
-  dusk::Visitor& a = MakeRunning({}, Vec3(0, 0, 6));
-  dusk::Visitor& b = MakeRunning({}, Vec3(0.5f, 0, 5));
+  // Two visitors at the pace this was measured at: slower ones stay in one monster's reach
+  // long enough for it to seize both.
+  auto pace = [](nlohmann::json& j) { visitortest::ComponentFields(j, "Visitor")["panicSpeed"] = 4.0; };
+  dusk::Visitor& a = MakeRunning(pace, Vec3(0, 0, 6));
+  dusk::Visitor& b = MakeRunning(pace, Vec3(0.5f, 0, 5));
   std::map<dusk::Visitor*, engine::Transform*> carriedBy;
   for (int i = 0; i < 600 && _killed.size() < 2; ++i) {
     Step();

@@ -21,6 +21,7 @@
 #include "stage/monster/monster.h"
 #include "stage/monster/monster_manager.h"
 #include "stage/stage_components.h"
+#include "stage/testing/test_monster_placer.h"
 
 namespace dusk {
 namespace {
@@ -41,6 +42,16 @@ class TestHouseMonsters : public ::testing::Test {
     engine::rx::AddTo(
         EventBus::GetSubject<LevelStart>().Subscribe([this](const LevelStart&) { ++levelStarts; }),
         subs);
+  }
+
+  // The house starts, and the test hook puts its monsters on their spots before the first
+  // wave's setup, as no real house would: the house root knows nothing of test hooks.
+  void StartHouse(const StageData& stage) {
+    controller->StartHouse(stage);
+    ASSERT_NE(root->Monsters(), nullptr);
+    TestMonsterPlacer* placer = scene->FindObjectOfType<TestMonsterPlacer>(true);
+    ASSERT_NE(placer, nullptr);
+    placer->Bind(*root->Monsters());
   }
 
   bool RunUntil(const std::function<bool()>& done, double seconds = 60) {
@@ -75,8 +86,7 @@ class TestHouseMonsters : public ::testing::Test {
 
 TEST_F(TestHouseMonsters, TheSevenKindsHuntInEveryWaveAndRestBetween) {
   ASSERT_TRUE(loaded);
-  controller->StartHouse(StageData{.house = 1, .wave = 1});
-  ASSERT_NE(root->Monsters(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(StartHouse(StageData{.house = 1, .wave = 1}));
   std::set<int> kinds;
   for (Monster* m : Deployed()) kinds.insert(m->Id());
   EXPECT_EQ(kinds, (std::set<int>{1101, 1201, 1301, 1401, 1501, 1601, 2501}));
@@ -108,7 +118,7 @@ TEST_F(TestHouseMonsters, AReplayedHouseHasEveryMonsterAgainOnce) {
   engine::GameObject* killZone = scene->Find("HouseRoot/KillZone");
   ASSERT_NE(killZone, nullptr);
   killZone->SetActive(false);  // wave 2 loses the house's last lives
-  controller->StartHouse(StageData{.house = 5, .wave = 1});
+  ASSERT_NO_FATAL_FAILURE(StartHouse(StageData{.house = 5, .wave = 1}));
   ASSERT_TRUE(RunUntil([this] { return levelStarts == 3; }));
   EXPECT_EQ(Deployed().size(), 7u);
   std::set<int> kinds;

@@ -138,6 +138,10 @@ TEST(HouseBuilder, RefusesABrokenPageSayingWhy) {
        [](json& p) { p["waves"][0]["visitors"][0]["count"] = "three"; }, "a value of the wrong type"},
       {"two waves only", [](json& p) { p["waves"].erase(2); p["slots"].erase(1); },
        "three to six waves"},
+      {"a slot on top of another, in a later group",
+       [](json& p) { p["slots"][1].push_back(p["slots"][0][0]); }, "m between them"},
+      {"the page's own stand-ins", [](json& p) { p["standIns"] = {{"monsters", json::array()}}; },
+       "\"standIns\" are not built any more"},
   };
   for (const Case& c : cases) {
     json page = SmallPage();
@@ -171,14 +175,20 @@ TEST(HouseBuilder, TheShippedScenesAreWhatTheirPagesBuild) {
   EXPECT_GE(pages, 5);
 }
 
-TEST(VisitorTiers, RaiseHitPointsAndRewardsOfTheVisitorAndItsChildren) {
+TEST(VisitorTiers, RaiseHitPointsRewardsAndSpeedsOfTheVisitorAndItsChildren) {
   ojson base = ojson::parse(R"({"name": "Visitor_Splitter", "components": [
-      {"type": "Visitor", "fields": {"coinReward": 10}},
+      {"type": "Visitor", "fields": {"coinReward": 10, "panicSpeed": 2.5}},
       {"type": "VisitorHP", "fields": {"hpMax": 3}}],
     "children": [{"name": "Child", "components": [
-      {"type": "Visitor", "fields": {"coinReward": 1}},
+      {"type": "Visitor", "fields": {"coinReward": 1, "panicSpeed": 3.5}},
       {"type": "VisitorHP", "fields": {"hpMax": 1}}]}]})");
-  ojson tier = dusk::tools::BuildVisitorTier(base, 1.5f, 1.5f, "Visitor_Splitter_T2");
+  ojson tier = dusk::tools::BuildVisitorTier(base, 1.5f, 1.5f, "Visitor_Splitter_T2", 1.2f);
+  EXPECT_FLOAT_EQ(tier["components"][0]["fields"]["panicSpeed"].get<float>(), 3.0f);
+  EXPECT_FLOAT_EQ(tier["children"][0]["components"][0]["fields"]["panicSpeed"].get<float>(), 4.2f);
+  EXPECT_FLOAT_EQ(dusk::tools::BuildVisitorTier(base, 1, 1, "Same")["components"][0]["fields"]
+                                               ["panicSpeed"]
+                                                   .get<float>(),
+                  2.5f);
   EXPECT_EQ(tier["name"], "Visitor_Splitter_T2");
   EXPECT_EQ(tier["components"][0]["fields"]["coinReward"], 15);
   EXPECT_EQ(tier["components"][1]["fields"]["hpMax"], 5);  // 4.5 rounds up
