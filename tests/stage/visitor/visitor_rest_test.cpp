@@ -57,8 +57,11 @@ TEST_F(VisitorRest, OnlyTheFallenDeadAreLaidToRest) {
       body.SetRagdoll();
     Step(10);
     EXPECT_FALSE(body.IsAtRest()) << "still falling";
-    const int took = StepsUntilAtRest(body, 400);
-    EXPECT_EQ(took < 400, c.comesToRest) << took << " steps";
+    // Thirty seconds: a thrown body may roll and rock a long while before it lies still,
+    // and how long depends on the finest details of how it fell.
+    constexpr int kLimit = 1500;
+    const int took = StepsUntilAtRest(body, kLimit);
+    EXPECT_EQ(took < kLimit, c.comesToRest) << took << " steps";
     v.Remove();
     Step();
   }
