@@ -8,6 +8,7 @@
 #include "engine/render/components.h"
 #include "engine/resources/archive.h"
 #include "stage/monster/attack_types.h"
+#include "stage/monster/victim_scanner.h"
 
 namespace dusk {
 
@@ -114,6 +115,26 @@ engine::Quat LookRotationFromTo(const engine::Vec3& from, const engine::Vec3& to
   const engine::Vec3 d = to - from;
   if (glm::dot(d, d) < 1e-10f) return engine::QuatIdentity();
   return engine::QuatLookRotation(glm::normalize(d));
+}
+
+engine::Vec3 LookPointFor(const IVictim& victim, const engine::GameObject* visual) {
+  engine::Vec3 p = victim.Transform().Position();
+  if (visual) p.y = visual->transform().Position().y;
+  return p;
+}
+
+void TurnVisualTowards(const engine::Transform& body, engine::GameObject* visual,
+                       const engine::Vec3& lookAt, float turnPerFrame, bool level) {
+  if (!visual) return;
+  engine::Vec3 from = body.Position();
+  if (level) from.y = lookAt.y;
+  const engine::Quat want = LookRotationFromTo(from, lookAt);
+  visual->transform().SetRotation(LerpRotation(visual->transform().Rotation(), want, turnPerFrame));
+}
+
+IVictim* TargetInView(VictimScanner* scanner) {
+  IVictim* target = scanner ? scanner->GetTarget() : nullptr;
+  return target && target->IsTargetable() ? target : nullptr;
 }
 
 engine::Quat LerpRotation(const engine::Quat& a, const engine::Quat& b, float t) {

@@ -76,6 +76,8 @@ class VisibleHalfSpace final : public engine::Component {
   bool _partsFound = false;
 };
 
+class VictimScanner;
+
 namespace kinds {
 
 // The length of one physics step of the running engine.
@@ -89,6 +91,15 @@ engine::Quat LookRotationFromTo(const engine::Vec3& from, const engine::Vec3& to
 // Blends two rotations component-wise and renormalises (the "linear blend" of rotations),
 // taking the shorter way round.
 engine::Quat LerpRotation(const engine::Quat& a, const engine::Quat& b, float t);
+
+// Figures that keep turning towards a victim look at a point at their visual's own height.
+engine::Vec3 LookPointFor(const IVictim& victim, const engine::GameObject* visual);
+// One frame's turn of `visual` (if any) towards `lookAt`, seen from `body`'s position; a
+// level figure (`level`) turns about its up axis only.
+void TurnVisualTowards(const engine::Transform& body, engine::GameObject* visual,
+                       const engine::Vec3& lookAt, float turnPerFrame, bool level);
+// The victim a figure standing by keeps its eye on (the scanner locks on to it), if any.
+IVictim* TargetInView(VictimScanner* scanner);
 
 // The victims whose colliders were found by an overlap, each once, in the order found.
 std::vector<VictimRef> VictimsOf(engine::Collider* const* colliders, int count);

@@ -70,25 +70,17 @@ void Monster_HuggyWuggy::OnFinishHunting() {
 }
 
 void Monster_HuggyWuggy::LookAtVictim(IVictim& victim) {
-  engine::Vec3 p = victim.Transform().Position();
-  if (engine::GameObject* r = rendererTransform.Get()) p.y = r->transform().Position().y;
-  _targetLookAtPosition = p;
+  _targetLookAtPosition = kinds::LookPointFor(victim, rendererTransform.Get());
 }
 
 void Monster_HuggyWuggy::Update() {
   if (!_isHunting) return;
-  if (engine::GameObject* r = rendererTransform.Get()) {
-    const engine::Quat want =
-        kinds::LookRotationFromTo(transform().Position(), _targetLookAtPosition);
-    r->transform().SetRotation(
-        kinds::LerpRotation(r->transform().Rotation(), want, TURN_PER_FRAME));
-  }
+  kinds::TurnVisualTowards(transform(), rendererTransform.Get(), _targetLookAtPosition,
+                           TURN_PER_FRAME, /*level=*/false);
   // Standing by, the figure already has its eye on the victim it will strike (which locks
   // the scanner on to it).
   if (IsInStandBy())
-    if (VictimScanner* scanner = Scanner())
-      if (IVictim* target = scanner->GetTarget(); target && target->IsTargetable())
-        LookAtVictim(*target);
+    if (IVictim* target = kinds::TargetInView(Scanner())) LookAtVictim(*target);
 }
 
 void Monster_HuggyWuggy::Attack_HuggyWuggy::OnEnter() {

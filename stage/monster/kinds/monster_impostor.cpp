@@ -53,23 +53,15 @@ void Monster_Impostor::OnFinishHunting() {
 }
 
 void Monster_Impostor::LookAtVictim(IVictim& victim) {
-  engine::Vec3 p = victim.Transform().Position();
-  if (engine::GameObject* r = rendererTransform.Get()) p.y = r->transform().Position().y;
-  _targetLookAtPosition = p;
+  _targetLookAtPosition = kinds::LookPointFor(victim, rendererTransform.Get());
 }
 
 void Monster_Impostor::Update() {
   if (!_isHunting) return;
-  if (engine::GameObject* r = rendererTransform.Get()) {
-    const engine::Quat want =
-        kinds::LookRotationFromTo(transform().Position(), _targetLookAtPosition);
-    r->transform().SetRotation(
-        kinds::LerpRotation(r->transform().Rotation(), want, TURN_PER_FRAME));
-  }
+  kinds::TurnVisualTowards(transform(), rendererTransform.Get(), _targetLookAtPosition,
+                           TURN_PER_FRAME, /*level=*/false);
   if (IsInStandBy())
-    if (VictimScanner* scanner = Scanner())
-      if (IVictim* target = scanner->GetTarget(); target && target->IsTargetable())
-        LookAtVictim(*target);
+    if (IVictim* target = kinds::TargetInView(Scanner())) LookAtVictim(*target);
 }
 
 void Monster_Impostor::AimTongue(engine::Transform& tongue, IVictim& victim) {

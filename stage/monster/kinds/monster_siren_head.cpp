@@ -60,24 +60,15 @@ void Monster_SirenHead::OnFinishHunting() {
 }
 
 void Monster_SirenHead::LookAtVictim(IVictim& victim) {
-  engine::Vec3 p = victim.Transform().Position();
-  if (engine::GameObject* r = rendererTransform.Get()) p.y = r->transform().Position().y;
-  _targetLookAtPosition = p;
+  _targetLookAtPosition = kinds::LookPointFor(victim, rendererTransform.Get());
 }
 
 void Monster_SirenHead::Update() {
   if (!_isHunting) return;
-  if (engine::GameObject* r = rendererTransform.Get()) {
-    engine::Vec3 from = transform().Position();
-    from.y = _targetLookAtPosition.y;
-    const engine::Quat want = kinds::LookRotationFromTo(from, _targetLookAtPosition);
-    r->transform().SetRotation(
-        kinds::LerpRotation(r->transform().Rotation(), want, TURN_PER_FRAME));
-  }
+  kinds::TurnVisualTowards(transform(), rendererTransform.Get(), _targetLookAtPosition,
+                           TURN_PER_FRAME, /*level=*/true);
   if (IsInStandBy())
-    if (VictimScanner* scanner = Scanner())
-      if (IVictim* target = scanner->GetTarget(); target && target->IsTargetable())
-        LookAtVictim(*target);
+    if (IVictim* target = kinds::TargetInView(Scanner())) LookAtVictim(*target);
 }
 
 void Monster_SirenHead::Prepare_SirenHead::OnEnter() { _timer = _target.Stats().previousDelay; }
