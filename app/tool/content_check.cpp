@@ -225,15 +225,17 @@ class Checker {
     for (int id : _monsterInfo.GetEveryMonsterId()) _monsterIds.insert(id);
   }
 
-  // The monster templates as the house's pool reads them; a kind of the records without a
-  // first-level template cannot be placed yet, which is worth a note but is not broken.
+  // The monster templates as the house's pool reads them. A kind of the records without a
+  // first-level template is broken: its cards are dealt and can never be played.
   void LoadMonsterPool() {
     MonsterPool pool;
     Charging("Monsters/", [&] { pool.Initialize(); });
     for (int id : _monsterInfo.GetEveryMonsterId())
       if (!pool.HasTemplate(id, 1))
-        _result.notes.push_back({"Monsters/", Format("the monster {0} ({1}) has no level 1 template yet", id,
-                                                      _monsterInfo.GetMonsterEventName(id).value_or("?"))});
+        Problem("MonsterInfo.json",
+                Format("the monster {0} ({1}) has no level 1 template in Monsters/; its cards "
+                       "could never be played",
+                       id, _monsterInfo.GetMonsterEventName(id).value_or("?")));
   }
 
   bool KnownMonster(int id) const { return _monsterIds.contains(id); }

@@ -15,7 +15,7 @@ struct ContentProblem {
 
 struct ContentCheckResult {
   std::vector<ContentProblem> problems;
-  // Worth knowing but not broken (a kind of the records that has no template yet).
+  // Worth knowing but not broken.
   std::vector<ContentProblem> notes;
   int filesChecked = 0;
   bool Ok() const { return problems.empty(); }

@@ -7,6 +7,7 @@
 #include "cards/dragpoint/drag_point_counter.h"
 #include "cards/draw/deployed_monster_query.h"
 #include "cards/info/monster_info_provider.h"
+#include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 
@@ -248,6 +249,16 @@ LocatePlaceType DefaultDrawProvider::PlaceOf(const Card* card) const {
 }
 
 bool DefaultDrawProvider::CanPlayNow(const DeckCard& card) const {
+  if (!_deployedMonsters.CanBePlaced(card.monsterId)) {
+    // Held for ever, such a card would keep the deployment waiting: it counts as one with
+    // nowhere to go, so a hand of nothing else ends the deployment.
+    if (_reportedUnplaceable.insert(card.monsterId).second)
+      engine::Log::Error(engine::Format(
+          "[DefaultDrawProvider] Monster {0} ({1}) has a record but no level 1 template; its "
+          "cards cannot be played.",
+          card.monsterId, _monsterInfoProvider.GetMonsterEventName(card.monsterId).value_or("?")));
+    return false;
+  }
   const MonsterInfo* info = _monsterInfoProvider.FindMonsterInfo(card.monsterId);
   const LocatePlaceType place = info ? info->locatePlaceType : LocatePlaceType::Floor;
   return _dragPointManager.GetAvailableDragPointsCount(place) > 0 ||

@@ -3,6 +3,7 @@
 // Monsters for the kinds of free slots, the kind the house just unlocked, a card that merges
 // with a placed monster and, early in a house, what the designers scripted per deal.
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "cards/deck/card_draw_provider.h"
@@ -80,6 +81,8 @@ class DefaultDrawProvider final : public ICardDrawProvider {
   const std::vector<Card*>* _deck = nullptr;
   const std::vector<Card*>* _hand = nullptr;
   bool _ignorePriority = false;
+  // Kinds already reported as unplaceable: once a house, not once a frame.
+  mutable std::set<int> _reportedUnplaceable;
 };
 
 }  // namespace dusk

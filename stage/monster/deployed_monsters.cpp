@@ -11,4 +11,8 @@ bool ManagerDeployedMonsters::CanMergeWithDeployed(int monsterId) const {
   return false;
 }
 
+bool ManagerDeployedMonsters::CanBePlaced(int monsterId) const {
+  return _manager.HasTemplate(monsterId, 1);
+}
+
 }  // namespace dusk

@@ -14,6 +14,7 @@ class ManagerDeployedMonsters final : public IDeployedMonsterQuery {
 
   // A placed monster of the kind that a card could still merge into the next level.
   bool CanMergeWithDeployed(int monsterId) const override;
+  bool CanBePlaced(int monsterId) const override;
 
  private:
   MonsterManager& _manager;

@@ -87,6 +87,10 @@ bool MonsterManager::HaveNextLevel(const Monster& monster) const {
   return _monsterPool.HaveNextLevel(monster);
 }
 
+bool MonsterManager::HasTemplate(int id, int level) const {
+  return _monsterPool.HasTemplate(id, level);
+}
+
 const std::vector<engine::Handle<Monster>>& MonsterManager::GetDeployedMonsters() {
   Prune();
   return _deployedMonsters;

@@ -39,6 +39,8 @@ class MonsterManager final : public IMonsterManager {
   // nothing destroyed) when no template of the next level exists: callers ask HaveNextLevel.
   Monster* GetMergedMonster(Monster& baseMonster, Monster& ingredientMonster);
   bool HaveNextLevel(const Monster& monster) const;
+  // A template exists for the kind at the merge level.
+  bool HasTemplate(int id, int level) const;
   // The deployed monsters that still exist, in order of deployment.
   const std::vector<engine::Handle<Monster>>& GetDeployedMonsters();
   std::vector<Monster*> GetDeployedMonsters(int id);

@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/nav/nav_mesh_service.h"
 #include "engine/physics/physics_world.h"
 #include "engine/tween/tweens.h"
 #include "stage/visitor/visitor.h"
@@ -16,7 +17,26 @@ namespace dusk {
 
 namespace {
 constexpr float kTwoPi = 6.28318530717958647692f;
+// Closer than this, across, the spot counts as on the floor already and is kept as it is.
+constexpr float kOnFloorSqr = 0.01f * 0.01f;
+
+// Where a child whose search ran out comes down: its own spot, unless that is off the walkable
+// floor and some floor lies within reach. The draws are not touched, so the flight time that
+// follows is the same either way.
+engine::Vec3 FallbackLanding(const engine::Vec3& spot) {
+  engine::Engine* e = engine::Engine::Current();
+  if (!e) return spot;
+  const engine::NavMesh& mesh = e->Service<engine::NavMeshService>().Mesh();
+  if (!mesh.HasMesh()) return spot;
+  const int areaMask = engine::NavAreas::Mask(engine::NavAreas::GetAreaFromName("Walkable"));
+  engine::NavHit hit;
+  if (!mesh.SamplePosition(spot, VisitorSplitter::kFallbackFloorReach, areaMask, hit) || !hit.hit)
+    return spot;
+  const engine::Vec3 off = hit.position - spot;
+  if (off.x * off.x + off.z * off.z <= kOnFloorSqr) return spot;
+  return hit.position;
 }
+}  // namespace
 
 VisitorSplitter::Toss VisitorSplitter::PlanToss(const engine::Vec3& start, int32_t seed) {
   engine::Random::InitState(static_cast<uint32_t>(seed));
@@ -40,6 +60,7 @@ VisitorSplitter::Toss VisitorSplitter::PlanToss(const engine::Vec3& start, int32
     }
     scale *= kRetryScale;
   }
+  if (!toss.onRoad) toss.landing = FallbackLanding(start);
   toss.duration = engine::Random::Range(kMinFlightTime, kMaxFlightTime);
   return toss;
 }
@@ -50,9 +71,10 @@ void VisitorSplitter::SplitToRandomPosition(Visitor& child) {
   const Toss toss = PlanToss(start, child.RandomSeed());
   if (!toss.onRoad)
     engine::Log::Warning(engine::Format(
-        "Split visitor '{0}' found no road within {1} tries around ({2}, {3}, {4}); it lands "
-        "where it stands.",
-        child.gameObject().Name(), kMaxLandingAttempts, start.x, start.y, start.z));
+        "Split visitor '{0}' found no road within {1} tries around ({2}, {3}, {4}); it lands at "
+        "({5}, {6}, {7}) and runs on.",
+        child.gameObject().Name(), kMaxLandingAttempts, start.x, start.y, start.z,
+        toss.landing.x, toss.landing.y, toss.landing.z));
 
   const engine::Vec3 top((start.x + toss.landing.x) * 0.5f, kArcHeight,
                          (start.z + toss.landing.z) * 0.5f);

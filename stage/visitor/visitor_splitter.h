@@ -18,9 +18,11 @@ class VisitorSplitter {
   // Candidates are tested with a ray from this high above them, this long, against "Road".
   static constexpr float kRayHeight = 0.5f;
   static constexpr float kRayLength = 1.0f;
-  // After this many misses the radius is under a tenth of a unit: the child lands where it
-  // stands, which is on the road whenever its parent was.
+  // After this many misses the radius is under a tenth of a unit and the search gives up: the
+  // child comes down where it stands, that is where its parent was running, or on the nearest
+  // walkable floor within this reach when that spot is off it. Either way it runs on.
   static constexpr int kMaxLandingAttempts = 32;
+  static constexpr float kFallbackFloorReach = 2.0f;
   static constexpr float kMinFlightTime = 0.4f;
   static constexpr float kMaxFlightTime = 0.6f;
   // The top of the arc, as a world height.
@@ -33,7 +35,7 @@ class VisitorSplitter {
     engine::Vec3 landing{0, 0, 0};
     float duration = 0;
     int attempts = 0;     // candidates tried
-    bool onRoad = false;  // false: the search ran out and the child stays where it is
+    bool onRoad = false;  // false: the search ran out (see kMaxLandingAttempts)
   };
 
   // Seeds the shared random generator with `seed` and picks where a child standing at `start`

@@ -138,6 +138,7 @@ TEST_F(BrokenContent, ReportsEveryFaultWithItsFile) {
       {"Visitors/Visitor_Odd.json", "Wobbler"},
       {"Monsters/Monster_Stray_L1.json", "monster id 5555 is unknown to MonsterInfo"},
       {"DeckOverrides.json", "monster id 4242"},
+      {"MonsterInfo.json", "monster 1201 (carpet) has no level 1 template"},
       {"house_scene_data.csv", "house 6 names the scene \"House_Gone\", which does not exist"},
       {"house_scene_data.csv", "house 2 unlocks the monster 2101, but its scene \"House_A\" has no Wall slot"},
       {"stage_data.json", "house 1 wave 2 has no stage number"},

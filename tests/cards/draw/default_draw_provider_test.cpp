@@ -37,7 +37,9 @@ struct FakeSlots final : IDragPointCounter {
 
 struct FakeDeployed final : IDeployedMonsterQuery {
   std::set<int> mergeable;
+  std::set<int> withoutTemplate;
   bool CanMergeWithDeployed(int monsterId) const override { return mergeable.count(monsterId) > 0; }
+  bool CanBePlaced(int monsterId) const override { return withoutTemplate.count(monsterId) == 0; }
 };
 
 // Cards of the given kinds, ids from 0, and the pile that points at them.
@@ -357,6 +359,39 @@ TEST_F(DrawTest, APileOfOneKindAlwaysGivesThatKind) {
     EXPECT_NE(std::find(pile.cards.begin(), pile.cards.end(), card), pile.cards.end());
   }
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(DrawTest, CardsOfAKindWithoutATemplateNeverHoldUpTheDeployment) {
+  // 1201 has a record but the content forgot its monster: its cards can go nowhere.
+  deployed.withoutTemplate = {1201};
+  slots.firstFloor = slots.openFloor = 3;
+  struct Case {
+    const char* name;
+    std::vector<int> deck;
+    bool endsAtOnce;
+  };
+  const Case cases[] = {
+      {"only cards of the kind", {1201, 1201, 1201, 1201}, true},
+      {"the kind among placeable ones", {1201, 1201, 1101, 1101}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    Provider();
+    MonsterDeckV2 deck(world.cards, *provider, nullptr);
+    deck.InitializeDeck(c.deck);
+    deck.SetMaxPlayableCount(4);
+    for (const DeckCard* card : deck.Hand())
+      EXPECT_EQ(provider->CanPlayNow(*card), card->monsterId != 1201) << card->monsterId;
+    int told = 0;
+    engine::rx::Disposable subscription =
+        deck.OnEveryCardPlayed().Subscribe([&](engine::rx::Unit) { ++told; });
+    EXPECT_EQ(told, c.endsAtOnce ? 1 : 0);
+    subscription.Dispose();
+    // Told once per kind, however often the hand is looked at.
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Monster 1201 ("));
+  }
 }
 
 }  // namespace

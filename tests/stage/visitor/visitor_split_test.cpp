@@ -239,6 +239,67 @@ TEST_F(VisitorSplitNoRoad, ARunOutSearchLandsTheChildWhereItStands) {
     EXPECT_LT(h->transform().Position().y, 0.2f);
     EXPECT_TRUE(h->IsInRunningState());
   }
+  // And on to the end of the path, so the wave they belong to can end.
+  _engine.RunSeconds(20);
+  for (const engine::Handle<Visitor>& h : parent.GetSplit()) EXPECT_TRUE(IsIn<vs::Exit>(*h));
+}
+
+TEST_F(VisitorSplitNoRoad, ARunOutSearchOffTheFloorComesDownOnTheNearestFloor) {
+  // The floor (and its walkable mesh) ends at x = 20.
+  struct Case {
+    const char* name;
+    Vec3 start;
+    float minX, maxX;  // where it lands across; it stays at its own depth
+  };
+  const Case cases[] = {
+      {"on the floor: where it stands", Vec3(2, 0, 3), 2, 2},
+      {"just past the edge: onto the floor", Vec3(21.2f, 0, 3), 18.5f, 20.05f},
+      {"no floor within reach: where it stands", Vec3(30, 0, 3), 30, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VisitorSplitter::Toss t = VisitorSplitter::PlanToss(c.start, 11);
+    const VisitorSplitter::Toss same = VisitorSplitter::PlanToss(Vec3(2, 0, 3), 11);
+    EXPECT_FALSE(t.onRoad);
+    EXPECT_GE(t.landing.x, c.minX);
+    EXPECT_LE(t.landing.x, c.maxX);
+    EXPECT_NEAR(t.landing.z, 3, 0.3f);
+    EXPECT_NEAR(t.landing.y, 0, 0.3f);
+    EXPECT_EQ(t.duration, same.duration) << "the fallback draws nothing of its own";
+  }
+}
+
+// A steep, narrow ramp is the only road: the candidates, tested at the child's own height,
+// nearly all miss it until the radius has shrunk to almost nothing.
+class VisitorSplitRamp : public VisitorSplit {
+ protected:
+  VisitorSplitRamp() {
+    _engine.ActiveScene().Find("Floor")->SetLayer(engine::kLayerDefault);
+    engine::GameObject& ramp = _engine.CreateObject("Ramp");
+    ramp.SetLayer(engine::kLayerRoad);
+    ramp.transform().SetRotation(engine::QuatAngleAxis(-55, Vec3(1, 0, 0)));
+    ramp.AddComponent<engine::BoxCollider>().SetSize(Vec3(0.6f, 0.1f, 12));
+  }
+};
+
+TEST_F(VisitorSplitRamp, ChildrenSplitOnARampLandAndRunToTheEnd) {
+  for (int seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    const VisitorSplitter::Toss t = VisitorSplitter::PlanToss(Vec3(0, 0, 0), seed);
+    EXPECT_LE(t.attempts, VisitorSplitter::kMaxLandingAttempts);
+    // On the ramp (and the hundredths the physics rounds a box out by), or where it stood.
+    EXPECT_LE(std::fabs(t.landing.x), 0.3f + 0.08f);
+    EXPECT_LE(std::fabs(t.landing.z), 0.5f);
+  }
+
+  Visitor& parent = KillSplitter(Vec3(0, 0, 0));
+  _engine.RunSeconds(1);
+  for (const engine::Handle<Visitor>& h : parent.GetSplit()) {
+    EXPECT_LT(h->transform().Position().y, 0.2f) << "down again";
+    EXPECT_TRUE(h->IsInRunningState());
+  }
+  _engine.RunSeconds(20);
+  for (const engine::Handle<Visitor>& h : parent.GetSplit()) EXPECT_TRUE(IsIn<vs::Exit>(*h));
 }
 
 }  // namespace
