@@ -40,6 +40,7 @@
 #include "stage/visitor/visitor.h"
 #include "stage/wave/exit_trigger.h"
 #include "stage/stage_components.h"
+#include "stage/testing/test_visitor_killer.h"
 
 namespace {
 
@@ -233,7 +234,8 @@ class AlwaysHunting final : public dusk::IStagePhaseProvider {
 // hunting monsters of the game's kinds: the wall kinds on the house's wall slots, the floor
 // kinds along the west room and the east corridor. Visitors the monsters kill are followed by
 // fresh ones between the measured frames, as a wave's generator would send them, so that the
-// hundred keep running; the oldest dead go once a hundred newer ones lie about.
+// hundred keep running; the oldest dead go once a hundred newer ones lie about. The house's
+// test kill box is switched off: no real house has one.
 struct TestHouse {
   static constexpr int kVisitors = 100;
   static constexpr int kMonsters = 20;
@@ -255,6 +257,13 @@ struct TestHouse {
       error = "no visitor template";
       return false;
     }
+    // The test house's own kill box stands in for monsters in tests. Left on, it killed
+    // most of the crowd before any monster could, in every way of dying in turn; its stabbed
+    // and abducted dead, held by their roots with nobody to let go of them, hung in one knot
+    // that never came to rest. The frame to measure is the monsters' hunt.
+    std::vector<dusk::TestVisitorKiller*> killers;
+    scene.FindObjectsOfType(killers, true);
+    for (dusk::TestVisitorKiller* killer : killers) killer->gameObject().SetActive(false);
     exit = scene.FindObjectOfType<dusk::ExitTrigger>();
     for (const char* name : {"CorridorRoute", "PortalRoute", "GateRoute"}) {
       GameObject* route = scene.Find(std::string("HouseRoot/Paths/") + name);

@@ -48,6 +48,11 @@ LayerMask LayerMask::GetMask(std::initializer_list<std::string_view> names) {
   return mask;
 }
 
+LayerCollisionMatrix::LayerCollisionMatrix() {
+  for (int a = 0; a < kLayerCount; ++a)
+    _rows[static_cast<size_t>(a)] = (kPickLayers >> a) & 1u ? 0u : ~kPickLayers;
+}
+
 bool LayerCollisionMatrix::Collide(int a, int b) const {
   if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
   return (_rows[static_cast<size_t>(a)] >> b) & 1u;

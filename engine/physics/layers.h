@@ -56,10 +56,18 @@ struct LayerMask {
 };
 
 // Which layers touch which: solid contacts and trigger reports happen only between layers
-// that collide. Symmetric; everything collides with everything at first.
+// that collide. Symmetric; everything collides with everything at first, except the pick
+// layers (drag points, monster selectors, the world map's waypoints): their volumes are only
+// there for taps and drags to find, and a solid one would throw every body that falls into
+// it (a dead visitor dropped at a monster's feet lands inside its selection box).
 class LayerCollisionMatrix {
  public:
-  LayerCollisionMatrix() { _rows.fill(0xffffffffu); }
+  LayerCollisionMatrix();
+
+  // The layers rays and overlaps look for but nothing in the simulation touches at first.
+  static constexpr uint32_t kPickLayers = (1u << kLayerDragPoint) |
+                                          (1u << kLayerMonsterSelector) |
+                                          (1u << kLayerWorldMapHouseWaypoint);
 
   bool Collide(int a, int b) const;
   void SetCollide(int a, int b, bool collide);

@@ -30,6 +30,27 @@ TEST_F(Bodies, ADynamicBoxFallsOntoTheFloorAndComesToRest) {
   EXPECT_NEAR(crate.transform().Position().y, 0.5f, 0.03f);
 }
 
+// A monster's selection box stands around it for taps to find; a body falling into it
+// (a dead visitor dropped at the monster's feet) must land on the floor, not be thrown out.
+TEST_F(Bodies, ABodyFallsThroughAPickVolumeThatRaysStillFind) {
+  Floor();
+  GameObject& picker = Object("SelectionTarget", {0, 0.75f, 0});
+  picker.SetLayer(kLayerMonsterSelector);
+  Box(picker, {2, 1.5f, 2});
+  GameObject& crate = Object("Crate", {0.3f, 1.0f, 0});
+  Box(crate, {0.4f, 0.4f, 0.4f});
+  Rigidbody& rb = Body(crate);
+  Steps(100);
+  EXPECT_NEAR(crate.transform().Position().y, 0.2f, 0.03f);
+  EXPECT_NEAR(crate.transform().Position().x, 0.3f, 0.02f) << "not pushed out sideways";
+  EXPECT_LT(glm::length(rb.Velocity()), 0.05f);
+
+  RaycastHit hit;
+  ASSERT_TRUE(world.Raycast({-3, 1.2f, 0}, {1, 0, 0}, 10, LayerMask::Of(kLayerMonsterSelector),
+                            &hit));
+  EXPECT_EQ(&hit.collider->gameObject(), &picker);
+}
+
 TEST_F(Bodies, ABallRestsOnAMeshFloor) {
   GameObject& floor = Object("Road");
   floor.AddComponent<MeshCollider>().SetMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}},

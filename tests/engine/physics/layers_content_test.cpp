@@ -57,6 +57,26 @@ TEST(Layers, TheCollisionMatrixIsSymmetricAndStartsFull) {
   EXPECT_FALSE(m.Collide(3, 99));
 }
 
+TEST(Layers, PickLayersStartOutTouchingNothing) {
+  LayerCollisionMatrix m;
+  for (int pick : {int{kLayerDragPoint}, int{kLayerMonsterSelector},
+                   int{kLayerWorldMapHouseWaypoint}}) {
+    SCOPED_TRACE(pick);
+    for (int other : {int{kLayerDefault}, int{kLayerRoad}, int{kLayerVisitor},
+                      int{kLayerDragPoint}, int{kLayerMonsterSelector},
+                      int{kLayerWorldMapHouseWaypoint}}) {
+      EXPECT_FALSE(m.Collide(pick, other)) << other;
+      EXPECT_FALSE(m.Collide(other, pick)) << other;
+    }
+    EXPECT_EQ(m.Row(pick), LayerMask::Nothing());
+  }
+  EXPECT_TRUE(m.Collide(kLayerDefault, kLayerVisitor));
+  EXPECT_TRUE(m.Collide(kLayerRoad, kLayerRoad));
+  // Still the game's to change.
+  m.SetCollide(kLayerMonsterSelector, kLayerDefault, true);
+  EXPECT_TRUE(m.Collide(kLayerDefault, kLayerMonsterSelector));
+}
+
 struct MaskHolder {
   LayerMask mask = LayerMask::Of(kLayerDefault);
   void Serialize(Archive& ar) { ar.Field("mask", mask); }
