@@ -26,6 +26,31 @@ engine::Vec3 FloorUnder(const SlotView& slot) {
   return p;
 }
 
+// How many cards of `hand` (but `played`) would fit no slot once `played` is on `slots[at]`:
+// filling the last free slot of a kind of place strands every other kind meant for it, and a
+// person sees that coming before the slot is gone.
+int StrandedAfter(const std::vector<HandCardView>& hand, std::vector<SlotView> slots,
+                  size_t played, size_t at, bool merge,
+                  const DeploymentStrategy::Projector& project) {
+  SlotView& slot = slots[at];
+  if (!merge) {
+    slot.deployedId = hand[played].monsterId;
+    slot.level = 1;
+    slot.canMerge = true;
+  } else {
+    slot.level = std::max(1, slot.level) + 1;
+  }
+  int stranded = 0;
+  for (size_t c = 0; c < hand.size(); ++c) {
+    if (c == played) continue;
+    const bool fits = std::any_of(slots.begin(), slots.end(), [&](const SlotView& s) {
+      return (Accepts(s, hand[c], false) || Accepts(s, hand[c], true)) && project(s.world);
+    });
+    if (!fits) ++stranded;
+  }
+  return stranded;
+}
+
 }  // namespace
 
 RouteCoverage::RouteCoverage(const std::vector<RouteView>& routes,
@@ -94,20 +119,25 @@ std::optional<CardPlay> DeploymentStrategy::Choose(const std::vector<HandCardVie
   std::optional<CardPlay> best;
   engine::Vec2 bestTarget{0, 0};
   float bestWorth = 0;
-  // Free slots before merges at equal worth, then the earlier card and slot.
+  int bestStranded = 0;
+  // Fewest cards left with nowhere to go first; then free slots before merges at equal worth,
+  // then the earlier card and slot.
   for (const bool merge : {false, true})
     for (size_t c = 0; c < hand.size(); ++c)
       for (size_t s = 0; s < slots.size(); ++s) {
         if (!Accepts(slots[s], hand[c], merge)) continue;
         const float worth = merge ? MERGE_WORTH * coverage.Gain(slots[s]) + PLAYED_AT_ALL / 2
                                   : coverage.Gain(slots[s]) + PLAYED_AT_ALL;
-        if (best && worth <= bestWorth) continue;
+        const int stranded = StrandedAfter(hand, slots, c, s, merge, project);
+        if (best && (stranded > bestStranded || (stranded == bestStranded && worth <= bestWorth)))
+          continue;
         // A slot the finger cannot reach on screen is no slot to the player.
         std::optional<engine::Vec2> target = project(slots[s].world);
         if (!target) continue;
         best = CardPlay{.card = c, .slot = s, .merge = merge, .path = {}};
         bestTarget = *target;
         bestWorth = worth;
+        bestStranded = stranded;
       }
   if (best) best->path = DragPath(hand[best->card].screen, bestTarget, finger);
   return best;

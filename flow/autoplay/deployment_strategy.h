@@ -13,6 +13,9 @@
 // nowhere makes room for itself: the weakest single monster of a kind the hand does not hold
 // is taken off its kind of slot (its card goes back to the deck, to be played again later), so
 // the card is not wasted. A card that fits nowhere else is left in the hand.
+//
+// It also looks one card ahead: filling the last free slot of a kind of place with one card
+// can leave the rest of the hand with nowhere to go, so a play that strands fewer cards wins.
 #include <cstddef>
 #include <functional>
 #include <optional>

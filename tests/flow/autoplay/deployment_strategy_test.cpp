@@ -124,6 +124,44 @@ TEST(DeploymentStrategyTest, ACardGoesWhereItWatchesMostOfTheRouteNotYetWatched)
   }
 }
 
+TEST(DeploymentStrategyTest, TheLastFreeSlotGoesToTheCardThatWouldOtherwiseBeStuck) {
+  // A route along x; the slot at 5 watches it best, so without foresight every card would
+  // want it.
+  const std::vector<RouteView> routes = {{{0, 0, 0}, {20, 0, 0}}};
+  const HandCardView placedKind{1101, FLOOR, {100, 40}};
+  const HandCardView newKind{1201, FLOOR, {200, 40}};
+  struct Case {
+    const char* name;
+    std::vector<HandCardView> hand;
+    std::vector<SlotView> slots;
+    size_t card, slot;
+    bool merge;
+  };
+  const Case cases[] = {
+      // Putting 1101 on the free slot would leave 1201 with nowhere to go; 1101 can still
+      // merge later.
+      {"the new kind takes the last free slot", {placedKind, newKind},
+       {At(15, 3.2f, 1), At(5, 0.2f)}, 1, 1, false},
+      {"the same with the cards the other way round", {newKind, placedKind},
+       {At(15, 3.2f, 1), At(5, 0.2f)}, 0, 1, false},
+      // With two free slots nothing gets stuck, so the best slot wins as before.
+      {"two free slots leave the choice to the route", {placedKind, newKind},
+       {At(15, 3.2f, 1), At(5, 0.2f), At(19, 3.3f)}, 0, 1, false},
+      // The placed kind can always merge later; the new kind has only the free slot.
+      {"the new kind takes the free slot, the placed kind merges", {placedKind, placedKind, newKind},
+       {At(5, 0.2f, 1), At(15, 0.2f)}, 2, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<CardPlay> play = DeploymentStrategy::Choose(c.hand, c.slots, routes,
+                                                              FlatProjector, 0);
+    ASSERT_TRUE(play);
+    EXPECT_EQ(play->card, c.card);
+    EXPECT_EQ(play->slot, c.slot);
+    EXPECT_EQ(play->merge, c.merge);
+  }
+}
+
 TEST(DeploymentStrategyTest, TwoCardsSpreadOverTheRoute) {
   // Four slots beside a route; the monsters should end up far apart along it.
   const std::vector<RouteView> routes = {{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}};
