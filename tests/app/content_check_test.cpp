@@ -12,6 +12,7 @@
 
 #include "app/tool/commands.h"
 #include "app/tool/content_check.h"
+#include "support/game_process.h"
 
 namespace {
 
@@ -33,13 +34,9 @@ TEST(CheckContent, TheShippedResourcesHaveNoBrokenReference) {
 TEST(CheckContentCommand, TheToolBinaryPassesTheShippedResources) {
   const std::string command = std::string(DUSK_TOOL_PATH) + " check-content --resources " +
                               DUSK_SOURCE_DIR + "/resources 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  const dusk_test::Captured run = dusk_test::Capture(command);
+  const std::string& out = run.out;
+  EXPECT_EQ(run.exitCode, 0) << out;
   EXPECT_NE(out.find("check-content: 0 problems in"), std::string::npos) << out;
 }
 

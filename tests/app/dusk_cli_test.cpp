@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/game_process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,14 +22,8 @@ struct RunResult {
 // `redirect` says what becomes of the two streams; by default only standard output is read.
 RunResult RunGame(const std::string& args, const std::string& redirect = " 2>/dev/null") {
   std::string cmd = std::string(DUSK_GAME_PATH) + " " + args + redirect;
-  RunResult r;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf{};
-  while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) r.out.append(buf.data(), n);
-  int status = pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  const dusk_test::Captured c = dusk_test::Capture(cmd);
+  return {c.exitCode, c.out};
 }
 
 class DuskCli : public ::testing::Test {

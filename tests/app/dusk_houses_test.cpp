@@ -17,6 +17,7 @@
 #include "engine/store/store_database.h"
 #include "flow/progress/house_score_board.h"
 #include "stage/currency/currency_system.h"
+#include "support/game_process.h"
 
 namespace fs = std::filesystem;
 
@@ -42,14 +43,9 @@ class DuskHouses : public ::testing::Test {
                       DUSK_GAME_PATH + " --headless --data-dir '" + data.string() + "' " + args +
                       " 2>/dev/null";
     RunResult r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) out.append(buf.data(), n);
-    int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(out);
+    const dusk_test::Captured c = dusk_test::Capture(cmd);
+    r.exitCode = c.exitCode;
+    std::istringstream in(c.out);
     for (std::string line; std::getline(in, line);) r.lines.push_back(line);
     return r;
   }

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/store/store_database.h"
+#include "support/game_process.h"
 
 namespace fs = std::filesystem;
 
@@ -79,14 +80,9 @@ class DuskReplay : public ::testing::Test {
     std::string cmd = "DUSK_RESOURCES='" + std::string(DUSK_SOURCE_DIR) + "/resources' " + prefix +
                       DUSK_GAME_PATH + " " + args + " 2>'" + errors.string() + "' </dev/null";
     RunResult r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) out.append(buf.data(), n);
-    int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.lines = Lines(out);
+    const dusk_test::Captured c = dusk_test::Capture(cmd);
+    r.exitCode = c.exitCode;
+    r.lines = Lines(c.out);
     r.errors = ReadText(errors);
     return r;
   }

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/game_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,14 +22,10 @@ TEST(PageBuiltHouses, TheFirstFourAreClearedInTurnWithoutAWarning) {
   fs::remove_all(dir);
   const std::string cmd = std::string(DUSK_GAME_PATH) +
                           " --headless --houses 4 --seed 3 --data-dir " + dir.string() + " 2>&1";
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string log;
-  std::array<char, 4096> buf{};
-  while (size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) log.append(buf.data(), n);
-  const int status = ::pclose(pipe);
+  const dusk_test::Captured run = dusk_test::Capture(cmd);
+  const std::string& log = run.out;
   fs::remove_all(dir);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+  ASSERT_EQ(run.exitCode, 0) << log;
 
   size_t at = 0;
   for (int house = 1; house <= 4; ++house) {

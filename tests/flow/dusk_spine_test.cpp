@@ -18,6 +18,7 @@
 #include "engine/store/store_database.h"
 #include "flow/progress/house_score_board.h"
 #include "stage/currency/currency_system.h"
+#include "support/game_process.h"
 
 namespace fs = std::filesystem;
 
@@ -48,12 +49,9 @@ class DuskSpine : public ::testing::Test {
                       " --data-dir '" + (_dir / "data").string() + "' " + extraArgs + " 2>'" +
                       logFile.string() + "'";
     RunResult r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) r.out.append(buf.data(), n);
-    int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const dusk_test::Captured c = dusk_test::Capture(cmd);
+    r.exitCode = c.exitCode;
+    r.out = c.out;
     std::ifstream in(logFile);
     for (std::string line; std::getline(in, line);) r.log.push_back(line);
     return r;

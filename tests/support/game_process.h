@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,23 @@ struct GameRun {
   std::string out;
   std::string err;
 };
+
+// A shell command's standard output and exit code (-1 when it could not run or was killed).
+struct Captured {
+  int exitCode = -1;
+  std::string out;
+};
+
+inline Captured Capture(const std::string& command) {
+  Captured c;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return c;
+  std::array<char, 4096> buf{};
+  while (size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) c.out.append(buf.data(), n);
+  const int status = ::pclose(pipe);
+  c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return c;
+}
 
 inline std::string ReadAll(const std::filesystem::path& p) {
   std::ifstream in(p);
