@@ -18,9 +18,19 @@ void SetDynamic(engine::Rigidbody& body, bool dynamic) {
 }
 }  // namespace
 
-void VisitorBodyController::Awake() {
+void VisitorBodyController::FindRenderer() {
   if (VisitorRenderer* r = gameObject().GetComponentInChildren<VisitorRenderer>(true))
     _visitorRenderer = r->HandleAs<VisitorRenderer>();
+}
+
+void VisitorBodyController::Awake() {
+  FindRenderer();
+  // While the animation holds the bones they touch nothing, and a house runs hundreds of
+  // visitors: their bodies stay out of the physics world until a blow lets them go.
+  if (_bodyState == BodyStateType::Active && !_atRest) {
+    FindBodies();
+    SetBonesSimulated(false);
+  }
 }
 
 engine::Rigidbody* VisitorBodyController::RootBone() const {
@@ -31,7 +41,7 @@ engine::Rigidbody* VisitorBodyController::RootBone() const {
 void VisitorBodyController::FindBodies() {
   if (_bodiesFound) return;
   _bodiesFound = true;
-  if (!_visitorRenderer) Awake();
+  if (!_visitorRenderer) FindRenderer();
   if (auto* own = gameObject().GetComponent<engine::Rigidbody>())
     _mainRigidbody = own->HandleAs<engine::Rigidbody>();
   engine::Rigidbody* root = RootBone();
@@ -63,7 +73,8 @@ void VisitorBodyController::SetBodyState(BodyStateType state) {
   WakeFromRest();
   _bodyState = state;
   // The visitor's own body only ever follows its transform: the running system moves it.
-  if (engine::Rigidbody* own = _mainRigidbody.Get()) SetDynamic(*own, false);
+  engine::Rigidbody* own = _mainRigidbody.Get();
+  if (own) SetDynamic(*own, false);
   const bool bonesDynamic = state != BodyStateType::Active;
   for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
     if (engine::Rigidbody* bone = h.Get()) SetDynamic(*bone, bonesDynamic);
@@ -71,7 +82,40 @@ void VisitorBodyController::SetBodyState(BodyStateType state) {
   if (state == BodyStateType::Passive)
     if (engine::Rigidbody* root = RootBone()) SetDynamic(*root, false);
   SetBoneCollidersEnabled(bonesDynamic);
+  if (bonesDynamic && !_bonesSimulated) {
+    SetBonesSimulated(true);
+    if (own) CarryBones(*own);
+  } else if (!bonesDynamic) {
+    SetBonesSimulated(false);
+  }
   WatchUntilAtRest();
+}
+
+void VisitorBodyController::SetBonesSimulated(bool simulated) {
+  _bonesSimulated = simulated;
+  // Joints out before the bodies they hold and back in after them, so none is ever left
+  // holding nothing.
+  if (!simulated)
+    for (const engine::Handle<engine::CharacterJoint>& h : _boneJoints)
+      if (engine::CharacterJoint* j = h.Get()) j->SetEnabled(false);
+  for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
+    if (engine::Rigidbody* bone = h.Get()) bone->SetEnabled(simulated);
+  if (simulated)
+    for (const engine::Handle<engine::CharacterJoint>& h : _boneJoints)
+      if (engine::CharacterJoint* j = h.Get()) j->SetEnabled(true);
+}
+
+void VisitorBodyController::CarryBones(const engine::Rigidbody& own) {
+  // The bones come into the simulation still; let go, they go on as the body carried them.
+  const engine::Vec3 linear = own.Velocity();
+  const engine::Vec3 angular = own.AngularVelocity();
+  const engine::Vec3 centre = own.transform().Position();
+  for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies) {
+    engine::Rigidbody* bone = h.Get();
+    if (!bone || bone->IsKinematic()) continue;
+    bone->SetVelocity(linear + glm::cross(angular, bone->transform().Position() - centre));
+    bone->SetAngularVelocity(angular);
+  }
 }
 
 void VisitorBodyController::SetBoneCollidersEnabled(bool enabled) {
@@ -139,20 +183,13 @@ engine::Routine VisitorBodyController::RestWhenStill() {
 
 void VisitorBodyController::LayToRest() {
   _atRest = true;
-  // Joints first, so none is ever left without the body it holds.
-  for (const engine::Handle<engine::CharacterJoint>& h : _boneJoints)
-    if (engine::CharacterJoint* j = h.Get()) j->SetEnabled(false);
-  for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
-    if (engine::Rigidbody* bone = h.Get()) bone->SetEnabled(false);
+  SetBonesSimulated(false);
 }
 
 void VisitorBodyController::WakeFromRest() {
   if (!_atRest) return;
   _atRest = false;
-  for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
-    if (engine::Rigidbody* bone = h.Get()) bone->SetEnabled(true);
-  for (const engine::Handle<engine::CharacterJoint>& h : _boneJoints)
-    if (engine::CharacterJoint* j = h.Get()) j->SetEnabled(true);
+  SetBonesSimulated(true);
 }
 
 engine::Rigidbody* VisitorBodyController::FindHalfRoot(engine::GameObject& half) {
@@ -184,6 +221,10 @@ void VisitorBodyController::Cut(engine::GameObject& cutter) {
   for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
     if (engine::Rigidbody* bone = h.Get()) SetDynamic(*bone, true);
   SetBoneCollidersEnabled(true);
+  if (!_bonesSimulated) {
+    SetBonesSimulated(true);
+    if (engine::Rigidbody* own = _mainRigidbody.Get()) CarryBones(*own);
+  }
   _bodyState = BodyStateType::Ragdoll;
   _cutNormal = cutter.transform().Forward();
   WatchUntilAtRest();

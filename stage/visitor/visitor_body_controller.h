@@ -3,9 +3,11 @@
 // the visitor lives they follow the animation (kinematic); a killing blow lets them fall as
 // a ragdoll, lets the limbs hang from a held root bone, or cuts the body in two.
 //
-// The bones' colliders are switched on only once the body is no longer held by the
-// animation: until then the capsule of the visitor is its only volume, so trigger volumes
-// and overlap tests see one visitor once, not each of its limbs.
+// The bones' bodies, joints and colliders come into the physics world only once the body is
+// no longer held by the animation: until then the capsule of the visitor is its only volume,
+// so trigger volumes and overlap tests see one visitor once, not each of its limbs, and the
+// world does not follow six bones of every running visitor. Let go, the bones go on at the
+// speed the visitor's own body was carried at.
 //
 // The dead lie where they fell until their wave goes, and a busy house piles them up: a
 // pile that a newcomer keeps falling onto never rests, and the solver would push every body
@@ -75,7 +77,12 @@ class VisitorBodyController final : public engine::Component, public IVictimBody
 
  private:
   void FindBodies();
+  void FindRenderer();
   void SetBoneCollidersEnabled(bool enabled);
+  // Bone bodies and joints in or out of the physics world.
+  void SetBonesSimulated(bool simulated);
+  // Gives the bones just let go the motion of the visitor's own body.
+  void CarryBones(const engine::Rigidbody& own);
   // A fallen body of the dead is watched until it lies still; a living one (a stabbed
   // survivor running limp) is not.
   bool MayComeToRest() const;
@@ -94,6 +101,7 @@ class VisitorBodyController final : public engine::Component, public IVictimBody
   std::vector<engine::Handle<engine::CharacterJoint>> _boneJoints;
   engine::RoutineHandle _restWatch;
   bool _atRest = false;
+  bool _bonesSimulated = true;
   bool _bodiesFound = false;
   engine::Handle<VisitorRenderer> _visitorRenderer;
   engine::Vec3 _cutNormal{0, 0, 0};
