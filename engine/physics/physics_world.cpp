@@ -248,6 +248,7 @@ struct PhysicsWorld::Impl {
     // Resting static objects keep their boxes; the ones that move are updated by hand.
     world.setForceUpdateAllAabbs(false);
     world.setGravity(Bt(gravity));
+    world.getSolverInfo().m_numIterations = PhysicsWorld::kDefaultSolverIterations;
   }
 
   ~Impl() {
@@ -1718,6 +1719,13 @@ void PhysicsWorld::Step(float dt) {
 }
 
 void PhysicsWorld::DispatchTriggers() { _impl->DispatchTriggers(); }
+
+int PhysicsWorld::SolverIterations() const {
+  return _impl->world.getSolverInfo().m_numIterations;
+}
+void PhysicsWorld::SetSolverIterations(int iterations) {
+  _impl->world.getSolverInfo().m_numIterations = std::max(iterations, 1);
+}
 
 void PhysicsWorld::SyncTransforms() { _impl->PrepareQuery(); }
 

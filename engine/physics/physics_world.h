@@ -37,6 +37,10 @@ class PhysicsWorld final : public EngineService {
   // Longer rays are cut to this: a float ray of astronomic length would lose all precision
   // in the hit distance, and no scene is anywhere near this big.
   static constexpr float kMaxRayDistance = 10000.0f;
+  // Passes the solver makes over the contacts and joints each step. What the game moves
+  // freely is ragdolls and thrown props, which settle as well with six passes as with the
+  // ten a careful simulation would make, at well over half the cost.
+  static constexpr int kDefaultSolverIterations = 6;
 
   explicit PhysicsWorld(Engine& engine);
   ~PhysicsWorld() override;
@@ -45,6 +49,9 @@ class PhysicsWorld final : public EngineService {
 
   Vec3 Gravity() const;
   void SetGravity(const Vec3& gravity);
+  int SolverIterations() const;
+  // At least one.
+  void SetSolverIterations(int iterations);
 
   const LayerCollisionMatrix& LayerCollision() const;
   // Whether colliders on the two layers touch (solid contacts and trigger reports).
