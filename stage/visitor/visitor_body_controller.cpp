@@ -168,13 +168,16 @@ bool VisitorBodyController::LiesStill() const {
 engine::Routine VisitorBodyController::RestWhenStill() {
   const float fellFrom = RootHeight();
   float stillFor = 0;
+  float fallenFor = 0;
   while (MayComeToRest()) {
     co_await engine::WaitForSeconds(kRestCheckSeconds);
     if (!MayComeToRest()) co_return;
     stillFor = LiesStill() ? stillFor + kRestCheckSeconds : 0.0f;
+    fallenFor += kRestCheckSeconds;
     // Compared with a little slack: the sum of quarters is exact, but a changed check
     // interval need not be.
-    if (stillFor >= kRestAfterSeconds - 1e-4f || RootHeight() < fellFrom - kLostDepth) {
+    if (stillFor >= kRestAfterSeconds - 1e-4f || fallenFor >= kRestLatestSeconds - 1e-4f ||
+        RootHeight() < fellFrom - kLostDepth) {
       LayToRest();
       co_return;
     }

@@ -13,7 +13,8 @@
 // pile that a newcomer keeps falling onto never rests, and the solver would push every body
 // in it each step. So a dead visitor's fallen body that has lain still for a moment is laid
 // to rest: its bones stop being simulated and their colliders stay where they are as fixed
-// volumes that later bodies fall onto. A body that falls far below where it fell (thrown
+// volumes that later bodies fall onto; one that has not come to lie still a few seconds
+// after it fell is laid to rest as it lies. A body that falls far below where it fell (thrown
 // off the floor) is laid to rest too. Any later change of body state wakes it up again.
 #include <vector>
 
@@ -48,6 +49,9 @@ class VisitorBodyController final : public engine::Component, public IVictimBody
   static constexpr float kStillTurnSpeed = 0.25f;  // rad/s
   static constexpr float kRestAfterSeconds = 1.0f;
   static constexpr float kRestCheckSeconds = 0.25f;
+  // A body in a pile that newcomers keep falling onto, or one held up between two others,
+  // may never lie still by those limits; after this long it is laid to rest as it lies.
+  static constexpr float kRestLatestSeconds = 3.0f;
   // Fallen this far below where it started to fall, a body is out of sight for good.
   static constexpr float kLostDepth = 30.0f;
 

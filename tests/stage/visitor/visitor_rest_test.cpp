@@ -1,4 +1,5 @@
-// The dead are laid to rest once their fallen bodies lie still: their bones leave the
+// The dead are laid to rest once their fallen bodies lie still, or a few seconds after they
+// fell if they never do: their bones leave the
 // simulation where they lie, their volumes stay for others to fall onto, and any later push
 // brings them back.
 #include <gtest/gtest.h>
@@ -100,6 +101,27 @@ TEST_F(VisitorRest, ABodyAtRestKeepsItsPoseAndVolumesAndWakesForAPush) {
     }
   }
   EXPECT_LT(StepsUntilAtRest(body, 400), 400);
+}
+
+TEST_F(VisitorRest, ABodyThatNeverLiesStillIsLaidToRestAFewSecondsAfterItFell) {
+  Visitor& v = MakeRunning();
+  v.SetSpeedMultiplier(0);
+  VisitorBodyController& body = *v.Body();
+  ASSERT_TRUE(v.TakeAttack(Attack(100, MonsterAttackType::Burn)));
+  // Kept sliding along the floor, as a body in a pile is by those falling onto it.
+  const float step = _engine.Time().fixedDeltaTime;
+  const int latest = static_cast<int>(VisitorBodyController::kRestLatestSeconds / step);
+  const int check = static_cast<int>(VisitorBodyController::kRestCheckSeconds / step);
+  int steps = 0;
+  while (!body.IsAtRest() && steps < 2 * latest) {
+    body.RootBone()->SetVelocity(Vec3(1, body.RootBone()->Velocity().y, 0));
+    Step();
+    ++steps;
+  }
+  EXPECT_TRUE(body.IsAtRest());
+  EXPECT_GE(steps, latest - check) << "it never lay still";
+  EXPECT_LE(steps, latest + 2 * check);
+  for (const auto& bone : body.BoneRigidbodies()) EXPECT_FALSE(bone->Enabled());
 }
 
 TEST_F(VisitorRest, ABodyThatFallsOutOfTheHouseIsLaidToRestBelowIt) {
