@@ -153,6 +153,7 @@ void Engine::DestroyComponentNow(Component& c) {
   if (it == comps.end()) return;
   std::unique_ptr<Component> owned = std::move(*it);
   comps.erase(it);
+  ++_componentSetChanges;
   owned->_token->alive = false;
 }
 

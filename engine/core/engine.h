@@ -107,6 +107,10 @@ class Engine {
   int AddSystem(Phase phase, std::function<void()> fn, int order = 0);
   void RemoveSystem(int id);
 
+  // Goes up whenever a component is added to or taken from an object, so a system that
+  // looks for components of some kind can tell that its last look still holds.
+  uint64_t ComponentSetChanges() const { return _componentSetChanges; }
+
   template <class T>
   T& Service() {
     auto it = _services.find(typeid(T));
@@ -129,6 +133,8 @@ class Engine {
     int order;
     std::function<void()> fn;
   };
+
+  uint64_t _componentSetChanges = 0;
 
   void QueueStart(Component& c);
   void CancelStart(Component& c);

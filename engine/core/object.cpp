@@ -350,6 +350,7 @@ Component& GameObject::AttachComponent(std::unique_ptr<Component> c, uint8_t ste
   ref._stepMask = stepMask;
   if (!typeName.empty()) ref._typeName = std::move(typeName);
   _components.push_back(std::move(c));
+  ++GetEngine()._componentSetChanges;
   if (ActiveInHierarchy() && !_destroying) {
     if (ref._enabled) {
       EnableComponent(ref);

@@ -273,6 +273,13 @@ struct PhysicsWorld::Impl {
   uint64_t nextSerial = 1;
 
   std::vector<std::unique_ptr<ColliderState>> colliders;  // in order of registration
+  uint64_t resolves = 0;  // how often the structure was brought up to date
+  // Whether some solid collider had a trigger listener when last looked, and when that was.
+  struct ListenerLook {
+    uint64_t components = ~uint64_t{0};
+    uint64_t resolves = 0;
+    bool solidListeners = false;
+  } listenerLook;
   std::vector<ColliderState*> standalone;
   std::vector<Watch> watches;
   std::vector<std::unique_ptr<BodyState>> bodies;
@@ -564,6 +571,7 @@ struct PhysicsWorld::Impl {
       PlaceJoint(*j);
     }
     // Detaching above marks it again; everything is in place now.
+    ++resolves;
     structureDirty = false;
     bodySetChanged = false;
   }
@@ -1445,19 +1453,23 @@ struct PhysicsWorld::Impl {
     return s.listens;
   }
 
-  void DispatchTriggers() {
+  void DispatchTriggers(uint64_t componentSetChanges) {
     if (structureDirty) ResolveStructure();
     SyncPoses(false);
     nextPairs.clear();
     // A house is full of trigger volumes nobody listens to (every running visitor carries
     // one). Their overlaps with other triggers are found from the side that listens; only
-    // while some solid collider has a listener must they look for themselves.
-    bool solidListeners = false;
-    for (auto& c : colliders)
-      if (!c->trigger && c->placement != Placement::None && Listens(*c)) {
-        solidListeners = true;
-        break;
-      }
+    // while some solid collider has a listener must they look for themselves. Whether one
+    // has changes only with the colliders or with some object's components.
+    if (componentSetChanges != listenerLook.components || resolves != listenerLook.resolves) {
+      listenerLook = {componentSetChanges, resolves, false};
+      for (auto& c : colliders)
+        if (!c->trigger && c->placement != Placement::None && Listens(*c)) {
+          listenerLook.solidListeners = true;
+          break;
+        }
+    }
+    const bool solidListeners = listenerLook.solidListeners;
     for (ColliderState* t : standalone) {
       if (t->trigger && (solidListeners || Listens(*t))) FindTriggerPairs(*t);
     }
@@ -1718,7 +1730,7 @@ void PhysicsWorld::Step(float dt) {
   for (auto& b : m.bodies) m.KeepStepPoses(*b, dt);
 }
 
-void PhysicsWorld::DispatchTriggers() { _impl->DispatchTriggers(); }
+void PhysicsWorld::DispatchTriggers() { _impl->DispatchTriggers(_engine.ComponentSetChanges()); }
 
 int PhysicsWorld::SolverIterations() const {
   return _impl->world.getSolverInfo().m_numIterations;
