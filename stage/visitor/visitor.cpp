@@ -32,7 +32,7 @@ constexpr float kPortalFXHeight = 1.0f;
 constexpr float kArrivedMargin = 0.1f;
 }  // namespace
 
-Visitor::Visitor() : _movingWalkBonus(std::make_unique<MovingWalkBonus>()) {}
+Visitor::Visitor() = default;
 
 Visitor::~Visitor() = default;
 
@@ -316,9 +316,9 @@ void Visitor::TeleportTo(ITeleportDestination& destination) {
   }
 }
 
-void Visitor::SetMovingWalkBonus(const engine::Vec3& vector) { _movingWalkBonus->Activate(vector); }
+void Visitor::SetMovingWalkBonus(const engine::Vec3& vector) { _movingWalkBonus.Activate(vector); }
 
-void Visitor::DeactivateMovingWalkBonus() { _movingWalkBonus->Deactivate(); }
+void Visitor::DeactivateMovingWalkBonus() { _movingWalkBonus.Deactivate(); }
 
 void Visitor::CopyPath(Visitor& from, Visitor& to) {
   to._pathProvider = from._pathProvider;

@@ -17,6 +17,7 @@
 #include "engine/core/object.h"
 #include "engine/rx/rx.h"
 #include "stage/monster/attack_types.h"
+#include "stage/visitor/running/moving_walk_bonus.h"
 #include "stage/wave/enemy.h"
 
 namespace engine {
@@ -32,7 +33,6 @@ namespace dusk {
 
 class FSM;
 class ITeleportDestination;
-struct MovingWalkBonus;
 class PathDrawer;
 class PathProvider;
 class Running;
@@ -135,8 +135,8 @@ class Visitor final : public engine::Component, public IEnemy, public IVictim {
   void SetPathProvider(std::shared_ptr<PathProvider> provider) {
     _pathProvider = std::move(provider);
   }
-  MovingWalkBonus& GetMovingWalkBonus() { return *_movingWalkBonus; }
-  const MovingWalkBonus& GetMovingWalkBonus() const { return *_movingWalkBonus; }
+  MovingWalkBonus& GetMovingWalkBonus() { return _movingWalkBonus; }
+  const MovingWalkBonus& GetMovingWalkBonus() const { return _movingWalkBonus; }
 
   VisitorHP* HP() const;
   VisitorDeadHandler* DeadHandler() const;
@@ -168,12 +168,19 @@ class Visitor final : public engine::Component, public IEnemy, public IVictim {
   // Brings out the hidden split children around this visitor as it dies.
   void Split();
 
+  // What the running step reads and writes of every visitor, every step, side by side: a
+  // crowd of a thousand spends its step waiting on memory, and one line of it is one wait.
+  float panicSpeed = 4;  // authored
+  float _speedMultiplier = 1;
+  float _arrivedDistance = 1;
+  float _distanceLeft = 0;
+  MovingWalkBonus _movingWalkBonus;
+
   engine::rx::Subject<engine::rx::Unit> _onVictimKilled;
   engine::rx::Subject<IEnemy*> _onKilled;
   engine::rx::Subject<engine::rx::Unit> _onStartRunning;
   engine::rx::Subject<engine::rx::Unit> _onExitRunning;
   engine::rx::Subject<engine::rx::Unit> _onTeleport;
-  float _distanceLeft = 0;
 
   // Authored on the template (names as content writes them).
   int coinReward = 10;
@@ -181,7 +188,6 @@ class Visitor final : public engine::Component, public IEnemy, public IVictim {
   std::vector<engine::Handle<Visitor>> split;
   int randomSeed = 0;
   float panicPauseTime = 1;
-  float panicSpeed = 4;
   engine::Handle<VisitorHP> hp;
   engine::Handle<VisitorDeadHandler> deadHandler;
   int portalEnterFXId = 0;
@@ -195,10 +201,7 @@ class Visitor final : public engine::Component, public IEnemy, public IVictim {
 
   // Made at Initialize.
   engine::Handle<VisitorFSM> _fsm;
-  float _arrivedDistance = 1;
   std::shared_ptr<PathProvider> _pathProvider;
-  float _speedMultiplier = 1;
-  std::unique_ptr<MovingWalkBonus> _movingWalkBonus;
   engine::Vec3 _pathOffset{0, 0, 0};
   Running* _runningState = nullptr;  // owned by the machine
   engine::Handle<VisitorRenderer> _visitorRenderer;

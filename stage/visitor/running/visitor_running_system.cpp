@@ -75,18 +75,16 @@ size_t SlotOf(const engine::Transform* parent, size_t slots) {
 }  // namespace
 
 void VisitorRunningSystem::Prefetch(size_t k, size_t n) const {
-  // Each runner is a state, a visitor, a transform and a walkway push in four places on the
-  // heap, and the walk over them is what the step spends its copying time waiting for. The
-  // state is asked for well ahead; what it points to, once it is likely at hand.
+  // Each runner is a state, a transform and the visitor's running fields in three places on
+  // the heap, and the walk over them is what the step spends its copying time waiting for.
+  // The state is asked for well ahead; what it points to, once it is likely at hand.
   constexpr size_t kAhead = 6;
   if (k + 2 * kAhead < n) __builtin_prefetch(_stepping[k + 2 * kAhead]);
   if (k + kAhead < n) {
     const Running& r = *_stepping[k + kAhead];
     __builtin_prefetch(&r.Transform().LocalPosition());
-    __builtin_prefetch(&r.GetVisitor());
+    __builtin_prefetch(&r.GetVisitor().GetMovingWalkBonus());
   }
-  if (k + kAhead / 2 < n)
-    __builtin_prefetch(&_stepping[k + kAhead / 2]->GetVisitor().GetMovingWalkBonus());
 }
 
 void VisitorRunningSystem::RehashFrames(size_t slots) {
