@@ -21,6 +21,10 @@
 // until a wave's worth of newer dead has come: the ragdolls the solver sees are those of a
 // running wave, not of an endless one. `deaths_per_step` says how hard the monsters work.
 // `bare_*` counters are the same house without monsters, layer by layer.
+//
+// `drawn:1` is a house on screen, every animator posing its parts each step; `drawn:0` is
+// the house as a headless run plays it, where the visitors' running limbs, which nobody
+// sees and nothing touches, are posed only when a blow lets them go.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -106,7 +110,8 @@ constexpr int kSampleKind = 9001;
 
 struct House {
   // `kinds` empty: no monsters.
-  explicit House(std::vector<int> kinds) : engine(Config()) {
+  House(std::vector<int> kinds, bool drawn) : engine(Config()) {
+    engine.Service<engine::AnimatorSystem>().SetPoseWritesWanted(drawn);
     const bool withMonsters = !kinds.empty();
     engine::Log::SetStderrEnabled(false);
     dusk::RegisterStageComponents(engine::ComponentRegistry::Global());
@@ -317,13 +322,14 @@ Run RunFrames(House& house, int frames) {
 }
 
 void RunMonsterHouse(benchmark::State& state, const std::vector<int>& kinds) {
-  House bare({});
+  const bool drawn = state.range(0) != 0;
+  House bare({}, drawn);
   bare.marks = Marks{};
   const double bareUs = RunFrames(bare, 300).frameUs;
   const double bareSteps = std::max(bare.marks.steps, 1.0);
   for (int l = 0; l < kLayerCount; ++l)
     state.counters[std::string("bare_") + kLayerNames[l]] = bare.marks.sum[l] / bareSteps;
-  House house(kinds);
+  House house(kinds, drawn);
   if (house.Hunting() != kLoops * kMonstersPerLoop) {
     state.SkipWithError("not every monster is hunting");
     return;
@@ -375,7 +381,17 @@ void BM_MonsterHouse_Step(benchmark::State& state) {
   RunMonsterHouse(state, std::vector<int>(std::begin(kSeizingKinds), std::end(kSeizingKinds)));
 }
 void BM_MonsterHouse_SampleStep(benchmark::State& state) { RunMonsterHouse(state, {kSampleKind}); }
-BENCHMARK(BM_MonsterHouse_Step)->Iterations(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MonsterHouse_SampleStep)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonsterHouse_Step)
+    ->ArgName("drawn")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonsterHouse_SampleStep)
+    ->ArgName("drawn")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/dusk/run_stats.h"
 #include "data/auto_saver.h"
 #include "data/database_center.h"
+#include "engine/anim/animator_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -231,6 +232,7 @@ int main(int argc, char** argv) {
                  .height = options.height});
     quiet.SetRenderEveryFrame(false);
     engine::ui::UiSystem::Of(game).SetDrawListWanted(false);
+    game.Service<engine::AnimatorSystem>().SetPoseWritesWanted(false);
   }
   engine::input::Input& input = game.Service<engine::input::Input>();
   input.SetScreenSize(options.width, options.height);

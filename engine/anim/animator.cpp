@@ -29,6 +29,10 @@ constexpr EnumName<AnimatorUpdateMode> kUpdateModeNames[] = {
     {"AnimatePhysics", AnimatorUpdateMode::AnimatePhysics},
     {"UnscaledTime", AnimatorUpdateMode::UnscaledTime},
 };
+constexpr EnumName<AnimatorCullingMode> kCullingModeNames[] = {
+    {"AlwaysAnimate", AnimatorCullingMode::AlwaysAnimate},
+    {"CullUpdateTransforms", AnimatorCullingMode::CullUpdateTransforms},
+};
 
 // Where a clip samples at a play-head position.
 float ClipTime(const State& s, double position) {
@@ -50,13 +54,17 @@ void Animator::Serialize(Archive& ar) {
   std::string path = _controllerPath;
   float speed = _speed;
   AnimatorUpdateMode mode = _updateMode;
+  AnimatorCullingMode culling = _cullingMode;
   ar.Field("controller", path);
   ar.Field("speed", speed);
   ar.Field("updateMode", mode, std::span<const EnumName<AnimatorUpdateMode>>(kUpdateModeNames));
+  ar.Field("cullingMode", culling,
+           std::span<const EnumName<AnimatorCullingMode>>(kCullingModeNames));
   if (ar.IsReading()) {
     if (path != _controllerPath) SetControllerPath(std::move(path));
     SetSpeed(speed);
     SetUpdateMode(mode);
+    SetCullingMode(culling);
   }
 }
 
@@ -110,6 +118,8 @@ void Animator::SetControllerPath(std::string path) {
 }
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
+  // A pose owed is the old controller's to give.
+  SyncPose();
   _controllerPath.clear();
   _controller = std::move(controller);
   _values.clear();
@@ -358,7 +368,12 @@ void Animator::Step(float deltaSeconds) {
     if (fire) StartTransition(*fire);
   }
 
-  ApplyPose();
+  if (PoseWritesCulled()) {
+    _stalePose = CurrentPoseSource();
+    _poseStale = true;
+  } else {
+    ApplyPose(CurrentPoseSource());
+  }
   _stepping = false;
   if (!_pending.empty()) Dispatch();
 }
@@ -523,7 +538,34 @@ void Animator::BindSlots(bool all) {
   }
 }
 
-void Animator::SamplePose(const Playback& p, std::vector<Pose>& out) const {
+Animator::PoseSource Animator::CurrentPoseSource() const {
+  PoseSource s;
+  s.current = _current;
+  s.next = _next;
+  s.fadeElapsed = _fadeElapsed;
+  s.fadeDuration = _fadeDuration;
+  s.currentOffset = _current.state >= 0 ? CycleOffset(_current) : 0;
+  s.nextOffset = _next.state >= 0 ? CycleOffset(_next) : 0;
+  return s;
+}
+
+bool Animator::PoseWritesCulled() const {
+  return _cullingMode == AnimatorCullingMode::CullUpdateTransforms && _system &&
+         !_system->PoseWritesWanted();
+}
+
+void Animator::SetCullingMode(AnimatorCullingMode mode) {
+  _cullingMode = mode;
+  if (mode == AnimatorCullingMode::AlwaysAnimate) SyncPose();
+}
+
+void Animator::SyncPose() {
+  if (!_poseStale) return;
+  _poseStale = false;
+  if (_controller && _stalePose.current.state >= 0) ApplyPose(_stalePose);
+}
+
+void Animator::SamplePose(const Playback& p, float cycleOffset, std::vector<Pose>& out) const {
   const State& s = _controller->States()[p.state];
   for (size_t i = 0; i < _slots.size(); ++i) {
     out[i].position = _slots[i].restPosition;
@@ -532,7 +574,7 @@ void Animator::SamplePose(const Playback& p, std::vector<Pose>& out) const {
   }
   if (!s.clip) return;
   const float at =
-      ClipTime(s, p.time + static_cast<double>(CycleOffset(p)) * static_cast<double>(s.length));
+      ClipTime(s, p.time + static_cast<double>(cycleOffset) * static_cast<double>(s.length));
   const std::vector<AnimationTrack>& tracks = s.clip->Tracks();
   for (size_t k = 0; k < tracks.size(); ++k) {
     Pose& pose = out[s.trackSlots[k]];
@@ -552,15 +594,16 @@ void Animator::SamplePose(const Playback& p, std::vector<Pose>& out) const {
   }
 }
 
-void Animator::ApplyPose() {
+void Animator::ApplyPose(const PoseSource& source) {
+  _poseStale = false;
   const size_t n = _slots.size();
   if (n == 0) return;
   _poseA.resize(n);
-  SamplePose(_current, _poseA);
-  if (_next.state >= 0 && _fadeDuration > 0) {
+  SamplePose(source.current, source.currentOffset, _poseA);
+  if (source.next.state >= 0 && source.fadeDuration > 0) {
     _poseB.resize(n);
-    SamplePose(_next, _poseB);
-    const float w = Clamp01(_fadeElapsed / _fadeDuration);
+    SamplePose(source.next, source.nextOffset, _poseB);
+    const float w = Clamp01(source.fadeElapsed / source.fadeDuration);
     for (size_t i = 0; i < n; ++i) {
       _poseA[i].position = glm::mix(_poseA[i].position, _poseB[i].position, w);
       _poseA[i].rotation = glm::slerp(_poseA[i].rotation, _poseB[i].rotation, w);

@@ -44,6 +44,10 @@ class IAnimationEventReceiver {
 };
 
 enum class AnimatorUpdateMode : uint8_t { Normal, AnimatePhysics, UnscaledTime };
+// Whether an animator moves its parts when nothing is drawn (see AnimatorSystem::
+// SetPoseWritesWanted). A culled animator still plays its states, takes its transitions and
+// raises its events; only the writing of the pose waits until someone needs it.
+enum class AnimatorCullingMode : uint8_t { AlwaysAnimate, CullUpdateTransforms };
 
 struct AnimatorStateInfo {
   std::string_view name;  // empty when nothing plays; lives as long as the controller
@@ -63,7 +67,7 @@ class Animator final : public Component {
   ~Animator() override;
 
   // Serialised: "controller" (resource path), "speed", "updateMode" (Normal, AnimatePhysics,
-  // UnscaledTime).
+  // UnscaledTime), "cullingMode" (AlwaysAnimate, CullUpdateTransforms).
   void Serialize(Archive& ar);
 
   void OnEnable() override;
@@ -96,6 +100,14 @@ class Animator final : public Component {
   void SetSpeed(float speed);
   AnimatorUpdateMode UpdateMode() const { return _updateMode; }
   void SetUpdateMode(AnimatorUpdateMode mode);
+  AnimatorCullingMode CullingMode() const { return _cullingMode; }
+  // Back to AlwaysAnimate, the parts take the pose they would have had at once.
+  void SetCullingMode(AnimatorCullingMode mode);
+  // Whether the parts stand in an older pose than the one that plays (culled steps went by).
+  bool PoseIsStale() const { return _poseStale; }
+  // Puts the parts in the pose of the last step, if culled steps left them behind; whoever
+  // is about to read the parts' places (physics taking them over, a cut) calls it first.
+  void SyncPose();
 
   // Jumps to a state now, ending any cross-fade; an unknown name changes nothing (warned).
   void Play(std::string_view state, float normalizedTime = 0);
@@ -147,6 +159,15 @@ class Animator final : public Component {
     const AnimationEvent* event;
     const AnimationClip* clip;
   };
+  // What a pose is sampled from: the playback, any cross-fade, and each state's cycle offset.
+  struct PoseSource {
+    Playback current;
+    Playback next;
+    float fadeElapsed = 0;
+    float fadeDuration = 0;
+    float currentOffset = 0;
+    float nextOffset = 0;
+  };
 
   void Register();
   void Unregister();
@@ -166,8 +187,10 @@ class Animator final : public Component {
   bool ExitTimePassed(const AnimatorController::Transition& t, double prevNorm, double currNorm,
                       bool fresh) const;
   void StartTransition(const AnimatorController::Transition& t);
-  void SamplePose(const Playback& p, std::vector<Pose>& out) const;
-  void ApplyPose();
+  PoseSource CurrentPoseSource() const;
+  bool PoseWritesCulled() const;
+  void SamplePose(const Playback& p, float cycleOffset, std::vector<Pose>& out) const;
+  void ApplyPose(const PoseSource& source);
   void Dispatch();
   void BindSlots(bool all);
 
@@ -175,6 +198,7 @@ class Animator final : public Component {
   std::string _controllerPath;
   float _speed = 1;
   AnimatorUpdateMode _updateMode = AnimatorUpdateMode::Normal;
+  AnimatorCullingMode _cullingMode = AnimatorCullingMode::AlwaysAnimate;
 
   std::shared_ptr<const AnimatorController> _controller;
   std::vector<Value> _values;
@@ -188,6 +212,10 @@ class Animator final : public Component {
   bool _slotsBound = false;
   std::vector<Pose> _poseA;
   std::vector<Pose> _poseB;
+  // The pose the parts owe, kept as it stood at the last culled step: disabling resets the
+  // playback, and a body taking over the parts afterwards still needs the last pose.
+  PoseSource _stalePose;
+  bool _poseStale = false;
 
   std::vector<Pending> _pending;
   bool _stepping = false;

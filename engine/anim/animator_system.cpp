@@ -80,6 +80,15 @@ void AnimatorSystem::Step(AnimatorUpdateMode mode, float deltaSeconds) {
   --_passes;
 }
 
+void AnimatorSystem::SetPoseWritesWanted(bool wanted) {
+  if (wanted == _poseWritesWanted) return;
+  _poseWritesWanted = wanted;
+  if (!wanted) return;
+  for (auto& list : _lists)
+    for (size_t i = 0; i < list.size(); ++i)
+      if (Animator* a = list[i]) a->SyncPose();
+}
+
 size_t AnimatorSystem::Count(AnimatorUpdateMode mode) const {
   size_t count = 0;
   for (Animator* a : _lists[static_cast<int>(mode)]) count += a ? 1 : 0;

@@ -26,6 +26,11 @@ class AnimatorSystem final : public EngineService {
   // call it; tools that drive time by hand may too.
   void Step(AnimatorUpdateMode mode, float deltaSeconds);
   size_t Count(AnimatorUpdateMode mode) const;
+  // Off for a run that never draws (headless play): animators in CullUpdateTransforms mode
+  // then leave their parts where they are until someone needs them (Animator::SyncPose).
+  // Turned on again, every animator that owes a pose puts it on at once. On by default.
+  void SetPoseWritesWanted(bool wanted);
+  bool PoseWritesWanted() const { return _poseWritesWanted; }
 
  private:
   friend class Animator;
@@ -41,6 +46,7 @@ class AnimatorSystem final : public EngineService {
   std::vector<Animator*> _lists[kLists];
   bool _holey[kLists] = {false, false, false};
   int _passes = 0;
+  bool _poseWritesWanted = true;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "engine/anim/animator.h"
 #include "engine/physics/character_joint.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -93,6 +94,11 @@ void VisitorBodyController::SetBodyState(BodyStateType state) {
 
 void VisitorBodyController::SetBonesSimulated(bool simulated) {
   _bonesSimulated = simulated;
+  // Out of the physics world the bones are only seen, and a run that draws nothing need not
+  // pose them; the bodies take them over in the pose the animation has got to.
+  VisitorRenderer* visual = _visitorRenderer.Get();
+  engine::Animator* animator = visual ? visual->GetAnimator() : nullptr;
+  if (animator && simulated) animator->SetCullingMode(engine::AnimatorCullingMode::AlwaysAnimate);
   // Joints out before the bodies they hold and back in after them, so none is ever left
   // holding nothing.
   if (!simulated)
@@ -103,6 +109,8 @@ void VisitorBodyController::SetBonesSimulated(bool simulated) {
   if (simulated)
     for (const engine::Handle<engine::CharacterJoint>& h : _boneJoints)
       if (engine::CharacterJoint* j = h.Get()) j->SetEnabled(true);
+  if (animator && !simulated)
+    animator->SetCullingMode(engine::AnimatorCullingMode::CullUpdateTransforms);
 }
 
 void VisitorBodyController::CarryBones(const engine::Rigidbody& own) {

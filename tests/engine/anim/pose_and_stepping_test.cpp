@@ -241,3 +241,89 @@ TEST(AnimatorStepping, AnAnimatorGoneWithItsObjectLeavesTheSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- culling
+
+// An arm that swings in "Idle" and is raised in "Wave", with an event in each, a cross-fade
+// between them on a trigger.
+std::shared_ptr<const AnimatorController> SwingAndWave() {
+  auto idle = EventClip("Idle", 1, true, {{0.1f, "Step"}});
+  idle->AddTrack(AnimationTrack::Position("Body/Arm_L", {{0, Vec3(0, 1, 0)}, {1, Vec3(2, 1, 0)}}));
+  auto wave = EventClip("Wave", 1, true, {{0.1f, "Wave"}});
+  wave->AddTrack(AnimationTrack::Position("Body/Arm_L", {{0, Vec3(0, 3, 0)}, {1, Vec3(0, 4, 0)}}));
+  wave->AddTrack(AnimationTrack::Euler("Body", {{0, Vec3(0)}, {1, Vec3(0, 90, 0)}}));
+  AnimatorControllerData d;
+  d.AddParameter(AnimatorParameter::Trigger("Wave"));
+  d.AddState("Idle", idle)
+      .transitions.push_back(animtest::On("Wave", {{"Wave", ConditionMode::If, 0}}, 0.2f));
+  d.AddState("Wave", wave);
+  return Build(std::move(d));
+}
+
+void ExpectSamePose(const Rig& a, const Rig& b) {
+  EXPECT_EQ(a.arm->LocalPosition(), b.arm->LocalPosition());
+  EXPECT_EQ(a.body->LocalRotation(), b.body->LocalRotation());
+}
+
+// A culled animator beside one that always animates: both play the same states and raise the
+// same events; the culled one's parts only catch up when asked, and then exactly.
+TEST(AnimatorCulling, ACulledAnimatorPlaysOnAndPosesItsPartsOnlyWhenAsked) {
+  Engine e;
+  AnimatorSystem& system = e.Service<AnimatorSystem>();
+  auto controller = SwingAndWave();
+  Rig seen = MakeRig(e, controller);
+  Rig culled = MakeRig(e, controller);
+  culled.animator->SetCullingMode(AnimatorCullingMode::CullUpdateTransforms);
+  const Vec3 restArm = culled.arm->LocalPosition();
+
+  // Drawing: culling changes nothing.
+  StepTimes(seen, 5, 0.05f);
+  StepTimes(culled, 5, 0.05f);
+  ExpectSamePose(seen, culled);
+  EXPECT_FALSE(culled.animator->PoseIsStale());
+
+  // Nothing drawn: the culled parts hold still while it plays on, into a cross-fade.
+  system.SetPoseWritesWanted(false);
+  const Vec3 heldArm = culled.arm->LocalPosition();
+  EXPECT_NE(heldArm, restArm);
+  seen.animator->SetTrigger("Wave");
+  culled.animator->SetTrigger("Wave");
+  StepTimes(seen, 4, 0.05f);
+  StepTimes(culled, 4, 0.05f);
+  ASSERT_TRUE(culled.animator->IsInTransition());
+  EXPECT_EQ(culled.arm->LocalPosition(), heldArm);
+  EXPECT_TRUE(culled.animator->PoseIsStale());
+  EXPECT_EQ(seen.log->Names(), culled.log->Names()) << "events are raised all the same";
+  culled.animator->SyncPose();
+  ExpectSamePose(seen, culled);
+
+  // Owed across a disable, which starts the playback over: the last pose, not the default one.
+  StepTimes(seen, 3, 0.05f);
+  StepTimes(culled, 3, 0.05f);
+  seen.animator->SetEnabled(false);
+  culled.animator->SetEnabled(false);
+  EXPECT_TRUE(culled.animator->PoseIsStale());
+  culled.animator->SetCullingMode(AnimatorCullingMode::AlwaysAnimate);
+  ExpectSamePose(seen, culled);
+  EXPECT_FALSE(culled.animator->PoseIsStale());
+}
+
+TEST(AnimatorCulling, DrawingAgainPutsEveryOwedPoseOnAtOnce) {
+  Engine e;
+  AnimatorSystem& system = e.Service<AnimatorSystem>();
+  auto controller = SwingAndWave();
+  Rig seen = MakeRig(e, controller);
+  Rig culled = MakeRig(e, controller);
+  culled.animator->SetCullingMode(AnimatorCullingMode::CullUpdateTransforms);
+  system.SetPoseWritesWanted(false);
+  e.RunFrames(20);
+  EXPECT_NE(seen.arm->LocalPosition(), culled.arm->LocalPosition());
+  system.SetPoseWritesWanted(true);
+  ExpectSamePose(seen, culled);
+  e.RunFrames(3);
+  ExpectSamePose(seen, culled);
+}
+
+}  // namespace

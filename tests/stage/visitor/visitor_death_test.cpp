@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/anim/animator.h"
+#include "engine/anim/animator_system.h"
 #include "engine/physics/character_joint.h"
 #include "engine/render/camera.h"
 #include "engine/render/components.h"
@@ -103,6 +105,41 @@ struct ImpulseCase {
   Vec3 visitor;
   Vec3 impulse;
 };
+
+// A run that draws nothing leaves a running visitor's limbs where they are; the blow that
+// kills it lets them go from the pose its run had got to, as in a run that draws.
+TEST_F(VisitorDeath, UnseenLimbsFallFromThePoseTheRunHadReached) {
+  struct Run {
+    std::vector<engine::Vec3> whileRunning;
+    std::vector<engine::Vec3> atTheBlow;
+  };
+  const auto run = [this](bool drawn) {
+    _engine.Service<engine::AnimatorSystem>().SetPoseWritesWanted(drawn);
+    Visitor& v = MakeRunning();
+    v.SetSpeedMultiplier(0);
+    v.GetAnimator()->SetFloat(Visitor::kParamTimeOffset, 0.3f);
+    Step(17);
+    Run r;
+    VisitorBodyController& body = *v.Body();
+    const engine::Vec3 at = v.transform().Position();
+    for (const auto& bone : body.BoneRigidbodies())
+      r.whileRunning.push_back(bone->transform().Position() - at);
+    EXPECT_TRUE(v.TakeAttack(Attack(100, MonsterAttackType::Burn)));
+    for (const auto& bone : body.BoneRigidbodies()) {
+      EXPECT_TRUE(bone->Enabled());
+      r.atTheBlow.push_back(bone->transform().Position() - at);
+    }
+    v.Remove();
+    Step();
+    return r;
+  };
+  const Run drawn = run(true);
+  const Run unseen = run(false);
+  ASSERT_EQ(drawn.atTheBlow.size(), unseen.atTheBlow.size());
+  EXPECT_NE(drawn.whileRunning, unseen.whileRunning) << "unseen limbs are not posed";
+  for (size_t b = 0; b < drawn.atTheBlow.size(); ++b)
+    EXPECT_LT(glm::length(drawn.atTheBlow[b] - unseen.atTheBlow[b]), 1e-5f) << "bone " << b;
+}
 
 TEST_F(VisitorDeath, AHitThrowsTheBodyHorizontallyAwayFromTheAttacker) {
   for (const ImpulseCase& c : {
