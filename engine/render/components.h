@@ -56,6 +56,13 @@ class MeshRenderer final : public Component {
   std::shared_ptr<const Mesh> GetMeshShared() const;
   // The mesh's own bounds, measured once per mesh.
   const Bounds& LocalBounds(const Mesh& mesh) const;
+  // Asks for what GetMeshShared will read, for a frame that walks every renderer: each one,
+  // its filter and its object sit in places of their own on the heap.
+  void PrefetchMesh() const {
+    if (const MeshFilter* f = _filter.RawUnchecked()) __builtin_prefetch(f);
+    if (const auto& token = _filter.Token()) __builtin_prefetch(token.get());
+    __builtin_prefetch(&transform());
+  }
 
   void OnEnable() override;
   void OnDisable() override;

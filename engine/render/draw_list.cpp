@@ -81,7 +81,13 @@ void BuildDrawList(Engine& engine, const Vec2& screenSize, DrawList& out) {
   auto depthOf = [&](const Bounds& b) { return glm::dot(b.Center() - eye, forward); };
   bool anyCaster = false;
 
-  for (const MeshRenderer* r : world.meshes.Items()) {
+  const std::vector<MeshRenderer*>& renderers = world.meshes.Items();
+  constexpr size_t kAhead = 16;
+  for (size_t k = 0; k < renderers.size(); ++k) {
+    // The renderers are asked for well ahead, what they point to once they are likely here.
+    if (k + 2 * kAhead < renderers.size()) __builtin_prefetch(renderers[k + 2 * kAhead]);
+    if (k + kAhead < renderers.size()) renderers[k + kAhead]->PrefetchMesh();
+    const MeshRenderer* r = renderers[k];
     std::shared_ptr<const Mesh> mesh = r->GetMeshShared();
     if (!mesh || mesh->indices.empty()) continue;
     DrawItem item;
