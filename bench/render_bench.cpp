@@ -30,6 +30,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/nav/nav_mesh_service.h"
+#include "engine/physics/rigidbody.h"
 #include "stage/environment/light_controller.h"
 #include "stage/house_interfaces.h"
 #include "stage/monster/monster.h"
@@ -38,6 +39,7 @@
 #include "stage/visitor/running/house_running_services.h"
 #include "stage/visitor/running/path_drawer.h"
 #include "stage/visitor/visitor.h"
+#include "stage/visitor/visitor_body_controller.h"
 #include "stage/wave/exit_trigger.h"
 #include "stage/stage_components.h"
 #include "stage/testing/test_visitor_killer.h"
@@ -357,19 +359,33 @@ struct TestHouse {
   }
 
   // Between frames: the dead and carried off are followed by fresh visitors.
-  void Refill() {
+  int Refill() {
     std::string error;
+    int replaced = 0;
     for (int i = 0; i < kVisitors; ++i) {
       GameObject* obj = visitors[static_cast<size_t>(i)].Get();
       const dusk::Visitor* v = obj ? obj->GetComponent<dusk::Visitor>() : nullptr;
       if (v && obj->ActiveInHierarchy() && v->IsAlive()) continue;
       if (obj) dead.push_back(obj->GetHandle());
       Spawn(i, error);
+      ++replaced;
     }
     while (dead.size() > static_cast<size_t>(kVisitors)) {
       if (GameObject* obj = dead.front().Get()) Destroy(*obj);
       dead.pop_front();
     }
+    return replaced;
+  }
+
+  // The bodies the solver moves, awake or asleep, over the whole scene.
+  void CountBodies(Engine& e, int& dynamic, int& awake) const {
+    dynamic = awake = 0;
+    for (const Transform* root : e.ActiveScene().RootObjects())
+      for (const Rigidbody* rb : root->gameObject().GetComponentsInChildren<Rigidbody>()) {
+        if (!rb->IsActiveAndEnabled() || rb->IsKinematic()) continue;
+        ++dynamic;
+        awake += !rb->IsSleeping();
+      }
   }
 
   AlwaysHunting phase;
@@ -405,6 +421,7 @@ void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer, Test
   using Clock = std::chrono::steady_clock;
   double step = 0, stepCpu = 0, driver = 0, build = 0, total = 0;
   int64_t frames = 0;
+  int64_t deaths = 0;
   for (auto _ : state) {
     const double cpu0 = ThreadCpuSeconds();
     const auto t0 = Clock::now();
@@ -418,7 +435,7 @@ void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer, Test
     driver += renderer.LastBackendSeconds();
     build += renderer.LastBuildSeconds();
     ++frames;
-    house.Refill();
+    deaths += house.Refill();
   }
   const double ms = 1000.0 / static_cast<double>(std::max<int64_t>(frames, 1));
   state.counters["frame_ms"] = total * ms;
@@ -437,6 +454,24 @@ void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer, Test
   for (const Handle<dusk::Monster>& m : house.manager.GetDeployedMonsters())
     hunting += m.Get() && m.Get()->IsInHunting();
   state.counters["monsters_hunting"] = hunting;
+  state.counters["deaths_per_frame"] =
+      static_cast<double>(deaths) / static_cast<double>(std::max<int64_t>(frames, 1));
+  int dynamic = 0, awake = 0;
+  house.CountBodies(e, dynamic, awake);
+  state.counters["bodies_dynamic"] = dynamic;
+  state.counters["bodies_awake"] = awake;
+  // The dead thrown clear of the house fall until they are laid to rest far below it.
+  int fallen = 0, lying = 0;
+  for (const Handle<GameObject>& h : house.dead) {
+    const GameObject* obj = h.Get();
+    const auto* v = obj ? obj->GetComponent<dusk::Visitor>() : nullptr;
+    const Rigidbody* root = v && v->Body() ? v->Body()->RootBone() : nullptr;
+    if (!root) continue;
+    ++lying;
+    fallen += root->transform().Position().y < -1.0f;
+  }
+  state.counters["dead_lying"] = lying;
+  state.counters["dead_fallen_out"] = fallen;
 }
 
 void BM_TestHouse_Frame_Null(benchmark::State& state) {

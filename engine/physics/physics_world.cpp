@@ -220,7 +220,8 @@ struct Watch {
 };
 
 // Broadphase pairs are only worth keeping where the solver needs contacts: between layers
-// that collide, with a dynamic body on at least one side, and never with a trigger.
+// that collide, with a dynamic body on at least one side, never with a trigger and never
+// between bodies of two different groups.
 struct PairFilter final : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
@@ -231,7 +232,15 @@ struct PairFilter final : btOverlapFilterCallback {
     if ((a->getCollisionFlags() | b->getCollisionFlags()) &
         btCollisionObject::CF_NO_CONTACT_RESPONSE)
       return false;
-    return !a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject();
+    if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) {
+      // Bodies of two different groups pass through each other (a body's group is kept in
+      // its second user index; colliders without a body have none).
+      const int ga = a->getUserIndex2();
+      const int gb = b->getUserIndex2();
+      return ga == gb || ga == 0 || gb == 0 || a->getUserIndex() != detail::kBodyTag ||
+             b->getUserIndex() != detail::kBodyTag;
+    }
+    return false;
   }
 };
 
@@ -629,7 +638,13 @@ struct PhysicsWorld::Impl {
     const bool wasKinematic = body.isKinematicObject();
     const bool switching = wasKinematic != rb.IsKinematic();
     const bool inWorld = body.getBroadphaseHandle() != nullptr;
-    if (inWorld && switching) world.removeRigidBody(&body);
+    // The broadphase asks about a group only when it first finds a pair: a body that
+    // changes group in the world goes out and back in, so the pairs it had are asked again.
+    const int group = static_cast<int>(rb.CollisionGroup());
+    const bool regroup = body.getUserIndex2() != group;
+    body.setUserIndex2(group);
+    const bool reinsert = switching || regroup;
+    if (inWorld && reinsert) world.removeRigidBody(&body);
     // Whether it belongs in the simulation at all may change with it.
     if (switching) structureDirty = membershipDirty = true;
     if (rb.IsKinematic()) {
@@ -684,7 +699,7 @@ struct PhysicsWorld::Impl {
       body.setCcdMotionThreshold(0);
       body.setCcdSweptSphereRadius(0);
     }
-    if (inWorld && switching) {
+    if (inWorld && reinsert) {
       world.addRigidBody(&body, Bits(b.layerBits), Bits(b.maskBits));
       if (!rb.IsKinematic()) body.activate(true);
     }

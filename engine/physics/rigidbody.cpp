@@ -59,6 +59,12 @@ void Rigidbody::SetConstraints(uint32_t constraints) {
   PropertiesChanged();
 }
 
+void Rigidbody::SetCollisionGroup(uint32_t group) {
+  if (_collisionGroup == group) return;
+  _collisionGroup = group;
+  PropertiesChanged();
+}
+
 void Rigidbody::SetContinuous(bool continuous) {
   if (_continuous == continuous) return;
   _continuous = continuous;

@@ -55,6 +55,13 @@ class Rigidbody final : public Component {
   void SetIsKinematic(bool kinematic);
   uint32_t Constraints() const { return _constraints; }
   void SetConstraints(uint32_t constraints);
+  // Bodies of two different non-zero groups pass through each other; a body still meets
+  // colliders without a body, bodies without a group and the bodies of its own group. A
+  // crowd's dead, one group each, fall across one another rather than heaping into piles
+  // the solver cannot settle, while each keeps its own limbs apart. Not saved: a group is
+  // handed out while the game runs.
+  uint32_t CollisionGroup() const { return _collisionGroup; }
+  void SetCollisionGroup(uint32_t group);
   // Sweeps fast bodies against what they would pass through in one step.
   bool Continuous() const { return _continuous; }
   void SetContinuous(bool continuous);
@@ -99,6 +106,7 @@ class Rigidbody final : public Component {
   bool _isKinematic = false;
   bool _continuous = false;
   uint32_t _constraints = kFreezeNone;
+  uint32_t _collisionGroup = 0;
   // Kept while the body is out of the simulation, so disabling and enabling keeps motion.
   Vec3 _velocity{0, 0, 0};
   Vec3 _angularVelocity{0, 0, 0};

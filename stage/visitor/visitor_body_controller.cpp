@@ -77,6 +77,7 @@ void VisitorBodyController::SetBodyState(BodyStateType state) {
   engine::Rigidbody* own = _mainRigidbody.Get();
   if (own) SetDynamic(*own, false);
   const bool bonesDynamic = state != BodyStateType::Active;
+  if (bonesDynamic) GroupBones();
   for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
     if (engine::Rigidbody* bone = h.Get()) SetDynamic(*bone, bonesDynamic);
   // Held by its root, a passive body lets its limbs hang: a stabbed or carried visitor.
@@ -90,6 +91,23 @@ void VisitorBodyController::SetBodyState(BodyStateType state) {
     SetBonesSimulated(false);
   }
   WatchUntilAtRest();
+}
+
+void VisitorBodyController::GroupBones() {
+  // Zero is no group at all; a counter that came round to it skips it.
+  static uint32_t lastGroup = 0;
+  if (_collisionGroup == 0) {
+    if (++lastGroup == 0) ++lastGroup;
+    _collisionGroup = lastGroup;
+  }
+  for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
+    if (engine::Rigidbody* bone = h.Get()) bone->SetCollisionGroup(_collisionGroup);
+}
+
+void VisitorBodyController::GroupHalf(engine::GameObject* half, uint32_t group) {
+  if (!half) return;
+  for (engine::Rigidbody* body : half->GetComponentsInChildren<engine::Rigidbody>(true))
+    body->SetCollisionGroup(group);
 }
 
 void VisitorBodyController::SetBonesSimulated(bool simulated) {
@@ -229,6 +247,7 @@ void VisitorBodyController::PushHalvesApart(engine::GameObject* positive,
 void VisitorBodyController::Cut(engine::GameObject& cutter) {
   FindBodies();
   WakeFromRest();
+  GroupBones();
   for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
     if (engine::Rigidbody* bone = h.Get()) SetDynamic(*bone, true);
   SetBoneCollidersEnabled(true);
@@ -245,10 +264,13 @@ void VisitorBodyController::Cut(engine::GameObject& cutter) {
   if (!slicer) return;  // nothing to cut with: the body falls whole
   const engine::Vec3 point = transform().Position() + engine::Vec3(0, kCutHeight, 0);
   const engine::Vec3 normal = _cutNormal;
+  const uint32_t group = _collisionGroup;
   // The halves come later; they outlive the visitor's own parts if need be, so the push
   // needs nothing of this controller.
   slicer->Slice(engine::SlicePlane::FromPointNormal(point, normal),
-                [normal](const engine::SliceResult& halves) {
+                [normal, group](const engine::SliceResult& halves) {
+                  GroupHalf(halves.positive.Get(), group);
+                  GroupHalf(halves.negative.Get(), group);
                   PushHalvesApart(halves.positive.Get(), halves.negative.Get(), normal);
                 });
 }

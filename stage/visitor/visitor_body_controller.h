@@ -98,6 +98,10 @@ class VisitorBodyController final : public engine::Component, public IVictimBody
   void WakeFromRest();
   static void PushHalvesApart(engine::GameObject* positive, engine::GameObject* negative,
                               const engine::Vec3& normal);
+  // A body let go takes a collision group of its own, its halves after a cut too: its limbs
+  // meet each other and the house, never the limbs of the other bodies falling about.
+  void GroupBones();
+  static void GroupHalf(engine::GameObject* half, uint32_t group);
 
   engine::Handle<engine::Rigidbody> _mainRigidbody;
   std::vector<engine::Handle<engine::Rigidbody>> _boneRigidbodies;
@@ -109,6 +113,7 @@ class VisitorBodyController final : public engine::Component, public IVictimBody
   bool _bodiesFound = false;
   engine::Handle<VisitorRenderer> _visitorRenderer;
   engine::Vec3 _cutNormal{0, 0, 0};
+  uint32_t _collisionGroup = 0;
   BodyStateType _bodyState = BodyStateType::Active;
 };
 

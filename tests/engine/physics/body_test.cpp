@@ -198,6 +198,56 @@ TEST_F(Bodies, AKinematicMoverPushesADynamicBodyAside) {
   EXPECT_GT(crate.transform().Position().x, 1.4f);
 }
 
+// A crate dropped onto another: bodies of two different groups pass through each other;
+// a group of zero, or the same group, meets the other as any two bodies do.
+struct GroupCase {
+  const char* name;
+  uint32_t lower;
+  uint32_t upper;
+  bool passes;
+};
+class CollisionGroups : public PhysicsFixture, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(CollisionGroups, DecideWhetherTwoBodiesMeet) {
+  Floor();
+  GameObject& lower = Object("Lower", {0, 0.5f, 0});
+  Box(lower, {1, 1, 1});
+  Body(lower).SetCollisionGroup(GetParam().lower);
+  GameObject& upper = Object("Upper", {0, 2, 0});
+  Box(upper, {1, 1, 1});
+  Body(upper).SetCollisionGroup(GetParam().upper);
+  Steps(100);
+  // Through the lower crate it lands on the floor beside it, in the same place.
+  const float expected = GetParam().passes ? 0.5f : 1.5f;
+  EXPECT_NEAR(upper.transform().Position().y, expected, 0.05f);
+  EXPECT_NEAR(lower.transform().Position().y, 0.5f, 0.05f) << "both stand on the floor";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, CollisionGroups,
+                         ::testing::Values(GroupCase{"Ungrouped", 0, 0, false},
+                                           GroupCase{"OneGrouped", 0, 7, false},
+                                           GroupCase{"SameGroup", 7, 7, false},
+                                           GroupCase{"OtherGroups", 7, 8, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Regrouped while the two already touch: the pair the broadphase keeps is asked again.
+TEST_F(Bodies, ABodyRegroupedInTheWorldFallsThroughWhatItRestedOn) {
+  Floor();
+  GameObject& lower = Object("Lower", {0, 0.5f, 0});
+  Box(lower, {1, 1, 1});
+  Body(lower).SetCollisionGroup(1);
+  GameObject& upper = Object("Upper", {0, 1.5f, 0});
+  Box(upper, {1, 1, 1});
+  Rigidbody& rb = Body(upper);
+  rb.SetCollisionGroup(1);
+  Steps(30);
+  ASSERT_NEAR(upper.transform().Position().y, 1.5f, 0.05f);
+  rb.SetCollisionGroup(2);
+  rb.WakeUp();
+  Steps(100);
+  EXPECT_NEAR(upper.transform().Position().y, 0.5f, 0.05f);
+}
+
 TEST_F(Bodies, GravityCanBeSwitchedOffPerBodyAndTurnedForTheWorld) {
   GameObject& floating = Object("Floating", {0, 5, 0});
   Sphere(floating, 0.5f);

@@ -281,6 +281,12 @@ TEST_F(VisitorDeath, ACutSplitsTheBodyAndPushesTheHalvesApartAlongTheCut) {
   ASSERT_NE(negativeRoot, nullptr);
   EXPECT_GT(glm::dot(positiveRoot->Velocity(), normal), 1.0f);
   EXPECT_LT(glm::dot(negativeRoot->Velocity(), normal), -1.0f);
+  // The halves meet each other as the whole body's limbs did, and no other body's.
+  const uint32_t group = v.Body()->RootBone()->CollisionGroup();
+  EXPECT_NE(group, 0u);
+  for (engine::GameObject* half : halves)
+    for (const engine::Rigidbody* rb : half->GetComponentsInChildren<engine::Rigidbody>(true))
+      EXPECT_EQ(rb->CollisionGroup(), group) << rb->gameObject().Name();
 }
 
 TEST_F(VisitorDeath, AHalfWithoutBodiesIsLeftAlone) {

@@ -103,6 +103,34 @@ TEST_F(VisitorRest, ABodyAtRestKeepsItsPoseAndVolumesAndWakesForAPush) {
   EXPECT_LT(StepsUntilAtRest(body, 400), 400);
 }
 
+// Two burnt where they stood together: each falls through the other, not onto it, and
+// each keeps its own limbs apart.
+TEST_F(VisitorRest, TwoDeadFallingTogetherFallThroughEachOther) {
+  Visitor& first = MakeRunning();
+  Visitor& second = MakeRunning();
+  for (Visitor* v : {&first, &second}) {
+    v->SetSpeedMultiplier(0);
+    v->transform().SetPosition(Vec3(0, 0, 0));
+  }
+  ASSERT_TRUE(first.TakeAttack(Attack(100, MonsterAttackType::Burn)));
+  ASSERT_TRUE(second.TakeAttack(Attack(100, MonsterAttackType::Burn)));
+  VisitorBodyController& a = *first.Body();
+  VisitorBodyController& b = *second.Body();
+  for (VisitorBodyController* body : {&a, &b}) {
+    const uint32_t group = body->RootBone()->CollisionGroup();
+    EXPECT_NE(group, 0u);
+    for (const auto& bone : body->BoneRigidbodies()) EXPECT_EQ(bone->CollisionGroup(), group);
+  }
+  EXPECT_NE(a.RootBone()->CollisionGroup(), b.RootBone()->CollisionGroup());
+  ASSERT_LT(StepsUntilAtRest(a, 400), 400);
+  ASSERT_LT(StepsUntilAtRest(b, 400), 400);
+  // Both lie on the floor: neither torso rests on the other.
+  const float ya = a.RootBone()->transform().Position().y;
+  const float yb = b.RootBone()->transform().Position().y;
+  EXPECT_NEAR(ya, yb, 0.1f);
+  EXPECT_LT(std::max(ya, yb), 0.6f);
+}
+
 TEST_F(VisitorRest, ABodyThatNeverLiesStillIsLaidToRestAFewSecondsAfterItFell) {
   Visitor& v = MakeRunning();
   v.SetSpeedMultiplier(0);
