@@ -36,6 +36,8 @@ void BrokenChest::Boom() {
       ++missing;
       continue;
     }
+    // Put away after falling out of the house the last time.
+    if (!body->gameObject().ActiveSelf()) body->gameObject().SetActive(true);
     body->transform().SetLocalPosition(_poses[i].position);
     body->transform().SetLocalRotation(_poses[i].rotation);
     body->SetVelocity(engine::Vec3(0));
@@ -49,6 +51,24 @@ void BrokenChest::Boom() {
   if (missing > 0)
     engine::Log::Warning(engine::Format("[BrokenChest] {0}: {1} of its pieces are missing.",
                                         gameObject().Name(), missing));
+  _lostWatch.Stop();
+  _lostWatch = engine::StartRoutine(*this, PutAwayLostPieces());
+}
+
+engine::Routine BrokenChest::PutAwayLostPieces() {
+  const float lostBelow = transform().Position().y - LOST_DEPTH;
+  for (bool moving = true; moving;) {
+    co_await engine::WaitForSeconds(LOST_CHECK_SECONDS);
+    moving = false;
+    for (const engine::Handle<engine::Rigidbody>& part : parts) {
+      engine::Rigidbody* body = part.Get();
+      if (!body || !body->gameObject().ActiveSelf()) continue;
+      if (body->transform().Position().y < lostBelow)
+        body->gameObject().SetActive(false);
+      else
+        moving = moving || !body->IsSleeping();
+    }
+  }
 }
 
 }  // namespace dusk

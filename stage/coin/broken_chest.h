@@ -8,6 +8,7 @@
 #include "engine/core/object.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/resources/archive.h"
+#include "engine/routine/routine_runner.h"
 
 namespace dusk {
 
@@ -17,6 +18,11 @@ class BrokenChest final : public engine::Component {
   static constexpr float LIFT_MAX = 1.7f;
   static constexpr float IMPULSE_MIN = 500.0f;
   static constexpr float IMPULSE_MAX = 1000.0f;
+  // A piece thrown clear of the house falls for good: this far below the chest it is out of
+  // sight and put away, looked at every LOST_CHECK_SECONDS, rather than falling (and being
+  // simulated) for the rest of the house.
+  static constexpr float LOST_DEPTH = 30.0f;
+  static constexpr float LOST_CHECK_SECONDS = 0.25f;
 
   void Awake() override;
 
@@ -34,12 +40,14 @@ class BrokenChest final : public engine::Component {
     engine::Quat rotation = engine::QuatIdentity();
   };
   void Record();
+  engine::Routine PutAwayLostPieces();
 
   std::vector<Pose> _poses;
   bool _recorded = false;
   // Set while Boom shows the chest: an object authored inactive wakes on that first showing
   // and must not hide itself again.
   bool _showing = false;
+  engine::RoutineHandle _lostWatch;
 };
 
 }  // namespace dusk

@@ -111,6 +111,29 @@ TEST_F(ChestLives, ALostLifeThrowsThePiecesOfItsLookApart) {
   ExpectThrownUp(broken);
 }
 
+// Pieces that land stay where they lie; pieces thrown clear of the house fall only so far
+// before they are put away, and come back whole with the next explosion.
+TEST_F(ChestLives, PiecesThrownClearOfTheHouseArePutAwayBelowIt) {
+  for (const bool floor : {true, false}) {
+    SCOPED_TRACE(floor ? "landing on the floor" : "nothing under the chest");
+    _engine.ActiveScene().Find("Road")->SetActive(floor);
+    _chest->SetLife(3);
+    dusk::BrokenChest& broken = Broken(3);
+    _chest->SetLife(2);
+    StepSeconds(6);
+    for (const auto& part : broken.parts)
+      EXPECT_EQ(part.Get()->gameObject().ActiveSelf(), floor) << part.Get()->gameObject().Name();
+    if (!floor)
+      EXPECT_LT(broken.parts[0].Get()->transform().Position().y,
+                -dusk::BrokenChest::LOST_DEPTH + 1.0f)
+          << "out of sight first";
+    _chest->SetLife(3);
+    _chest->SetLife(2);
+    for (const auto& part : broken.parts) EXPECT_TRUE(part.Get()->gameObject().ActiveSelf());
+    ExpectThrownUp(broken);
+  }
+}
+
 TEST_F(ChestLives, TheLidFollowsOpenAndClose) {
   _chest->SetLife(2);
   _chest->OpenChest();
