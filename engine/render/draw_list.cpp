@@ -52,6 +52,36 @@ bool IntersectsFrustum(const Mat4& m, const Bounds& b) {
   return true;
 }
 
+namespace {
+
+struct SortKey {
+  int order;
+  float depth;
+  uint32_t index;  // where it was found: ties keep that order
+  bool operator<(const SortKey& o) const {
+    if (order != o.order) return order < o.order;
+    if (depth != o.depth) return depth < o.depth;
+    return index < o.index;
+  }
+};
+
+// An item is a few hundred bytes, and sorting the items themselves moves each many times:
+// small keys are sorted instead, and each item is moved once, into its place.
+template <typename MakeKey>
+void SortItems(std::vector<DrawItem>& items, MakeKey makeKey) {
+  thread_local std::vector<SortKey> keys;
+  thread_local std::vector<DrawItem> sorted;
+  keys.clear();
+  for (uint32_t i = 0; i < items.size(); ++i) keys.push_back(makeKey(items[i], i));
+  std::sort(keys.begin(), keys.end());
+  sorted.clear();
+  sorted.reserve(items.size());
+  for (const SortKey& k : keys) sorted.push_back(std::move(items[k.index]));
+  items.swap(sorted);
+}
+
+}  // namespace
+
 void BuildDrawList(Engine& engine, const Vec2& screenSize, DrawList& out) {
   out.Clear();
   out.frame = engine.Time().frameCount;
@@ -113,7 +143,12 @@ void BuildDrawList(Engine& engine, const Vec2& screenSize, DrawList& out) {
         anyCaster = true;
       }
       if (!visible) continue;
-      (item.material.transparent ? out.transparent : out.opaque).push_back(item);
+      std::vector<DrawItem>& list = item.material.transparent ? out.transparent : out.opaque;
+      // Most meshes have one part: the item goes in whole rather than as a copy.
+      if (s + 1 == count)
+        list.push_back(std::move(item));
+      else
+        list.push_back(item);
     }
     if (!visible) ++out.culled;
   }
@@ -181,13 +216,13 @@ void BuildDrawList(Engine& engine, const Vec2& screenSize, DrawList& out) {
     out.transparent.push_back(std::move(item));
   }
 
-  std::stable_sort(out.opaque.begin(), out.opaque.end(),
-                   [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
-  std::stable_sort(out.transparent.begin(), out.transparent.end(),
-                   [](const DrawItem& a, const DrawItem& b) {
-                     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
-                     return a.depth > b.depth;
-                   });
+  // Opaque work near to far; transparent work by sorting order, then far to near.
+  SortItems(out.opaque, [](const DrawItem& item, uint32_t index) {
+    return SortKey{0, item.depth, index};
+  });
+  SortItems(out.transparent, [](const DrawItem& item, uint32_t index) {
+    return SortKey{item.sortingOrder, -item.depth, index};
+  });
 }
 
 }  // namespace engine::render
