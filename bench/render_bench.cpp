@@ -508,6 +508,8 @@ void BM_TestHouse_Frame_Offscreen(benchmark::State& state) {
     if (!SaveScreenshot(e, picture, &error)) state.SkipWithError(error.c_str());
   }
 }
-BENCHMARK(BM_TestHouse_Frame_Offscreen)->Unit(benchmark::kMillisecond)->Iterations(60);
+// The same frames as the null renderer's run, so the two compare: the first of them are the
+// opening hunt's worst, with the most bodies in the air.
+BENCHMARK(BM_TestHouse_Frame_Offscreen)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

@@ -307,6 +307,7 @@ void BM_VisitorRunningSystem_GameTick(benchmark::State& state) {
   state.counters["tick_us"] = tickUs;
   state.counters["passes_us"] = crowdUs;
   state.counters["copying_us"] = tickUs - crowdUs;
+  state.counters["pairs_per_step"] = static_cast<double>(arrays.PairsVisited());
   state.counters["vs_goal"] = tickUs / 250.0;
 }
 BENCHMARK(BM_VisitorRunningSystem_GameTick)
