@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, CollisionGroups,
                                            GroupCase{"OneGrouped", 0, 7, false},
                                            GroupCase{"SameGroup", 7, 7, false},
                                            GroupCase{"OtherGroups", 7, 8, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Regrouped while the two already touch: the pair the broadphase keeps is asked again.
 TEST_F(Bodies, ABodyRegroupedInTheWorldFallsThroughWhatItRestedOn) {
