@@ -123,10 +123,11 @@ TEST_F(ChestLives, PiecesThrownClearOfTheHouseArePutAwayBelowIt) {
     StepSeconds(6);
     for (const auto& part : broken.parts)
       EXPECT_EQ(part.Get()->gameObject().ActiveSelf(), floor) << part.Get()->gameObject().Name();
-    if (!floor)
+    if (!floor) {
       EXPECT_LT(broken.parts[0].Get()->transform().Position().y,
                 -dusk::BrokenChest::LOST_DEPTH + 1.0f)
           << "out of sight first";
+    }
     _chest->SetLife(3);
     _chest->SetLife(2);
     for (const auto& part : broken.parts) EXPECT_TRUE(part.Get()->gameObject().ActiveSelf());
