@@ -74,23 +74,30 @@ void VisitorBodyController::SetBodyState(BodyStateType state) {
   WakeFromRest();
   _bodyState = state;
   // The visitor's own body only ever follows its transform: the running system moves it.
-  engine::Rigidbody* own = _mainRigidbody.Get();
-  if (own) SetDynamic(*own, false);
-  const bool bonesDynamic = state != BodyStateType::Active;
-  if (bonesDynamic) GroupBones();
-  for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
-    if (engine::Rigidbody* bone = h.Get()) SetDynamic(*bone, bonesDynamic);
-  // Held by its root, a passive body lets its limbs hang: a stabbed or carried visitor.
-  if (state == BodyStateType::Passive)
-    if (engine::Rigidbody* root = RootBone()) SetDynamic(*root, false);
-  SetBoneCollidersEnabled(bonesDynamic);
-  if (bonesDynamic && !_bonesSimulated) {
-    SetBonesSimulated(true);
-    if (own) CarryBones(*own);
-  } else if (!bonesDynamic) {
+  if (engine::Rigidbody* own = _mainRigidbody.Get()) SetDynamic(*own, false);
+  if (state != BodyStateType::Active) {
+    // Held by its root, a passive body lets its limbs hang: a stabbed or carried visitor.
+    LetGoBones(/*holdRoot=*/state == BodyStateType::Passive);
+  } else {
+    for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
+      if (engine::Rigidbody* bone = h.Get()) SetDynamic(*bone, false);
+    SetBoneCollidersEnabled(false);
     SetBonesSimulated(false);
   }
   WatchUntilAtRest();
+}
+
+void VisitorBodyController::LetGoBones(bool holdRoot) {
+  GroupBones();
+  for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
+    if (engine::Rigidbody* bone = h.Get()) SetDynamic(*bone, true);
+  if (holdRoot)
+    if (engine::Rigidbody* root = RootBone()) SetDynamic(*root, false);
+  SetBoneCollidersEnabled(true);
+  if (!_bonesSimulated) {
+    SetBonesSimulated(true);
+    if (engine::Rigidbody* own = _mainRigidbody.Get()) CarryBones(*own);
+  }
 }
 
 void VisitorBodyController::GroupBones() {
@@ -247,14 +254,7 @@ void VisitorBodyController::PushHalvesApart(engine::GameObject* positive,
 void VisitorBodyController::Cut(engine::GameObject& cutter) {
   FindBodies();
   WakeFromRest();
-  GroupBones();
-  for (const engine::Handle<engine::Rigidbody>& h : _boneRigidbodies)
-    if (engine::Rigidbody* bone = h.Get()) SetDynamic(*bone, true);
-  SetBoneCollidersEnabled(true);
-  if (!_bonesSimulated) {
-    SetBonesSimulated(true);
-    if (engine::Rigidbody* own = _mainRigidbody.Get()) CarryBones(*own);
-  }
+  LetGoBones(/*holdRoot=*/false);
   _bodyState = BodyStateType::Ragdoll;
   _cutNormal = cutter.transform().Forward();
   WatchUntilAtRest();

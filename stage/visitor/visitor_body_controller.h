@@ -85,6 +85,9 @@ class VisitorBodyController final : public engine::Component, public IVictimBody
   void SetBoneCollidersEnabled(bool enabled);
   // Bone bodies and joints in or out of the physics world.
   void SetBonesSimulated(bool simulated);
+  // Every bone dynamic (the root held kinematic if asked), grouped, its collider on, in the
+  // simulation: what a ragdoll, a hanging body and a cut have in common.
+  void LetGoBones(bool holdRoot);
   // Gives the bones just let go the motion of the visitor's own body.
   void CarryBones(const engine::Rigidbody& own);
   // A fallen body of the dead is watched until it lies still; a living one (a stabbed

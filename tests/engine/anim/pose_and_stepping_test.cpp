@@ -269,13 +269,20 @@ void ExpectSamePose(const Rig& a, const Rig& b) {
 
 // A culled animator beside one that always animates: both play the same states and raise the
 // same events; the culled one's parts only catch up when asked, and then exactly.
-TEST(AnimatorCulling, ACulledAnimatorPlaysOnAndPosesItsPartsOnlyWhenAsked) {
+// Two rigs of one controller: one always animates, the other is culled.
+class AnimatorCulling : public ::testing::Test {
+ protected:
+  AnimatorCulling() {
+    culled.animator->SetCullingMode(AnimatorCullingMode::CullUpdateTransforms);
+  }
   Engine e;
   AnimatorSystem& system = e.Service<AnimatorSystem>();
-  auto controller = SwingAndWave();
+  std::shared_ptr<const AnimatorController> controller = SwingAndWave();
   Rig seen = MakeRig(e, controller);
   Rig culled = MakeRig(e, controller);
-  culled.animator->SetCullingMode(AnimatorCullingMode::CullUpdateTransforms);
+};
+
+TEST_F(AnimatorCulling, ACulledAnimatorPlaysOnAndPosesItsPartsOnlyWhenAsked) {
   const Vec3 restArm = culled.arm->LocalPosition();
 
   // Drawing: culling changes nothing.
@@ -310,13 +317,7 @@ TEST(AnimatorCulling, ACulledAnimatorPlaysOnAndPosesItsPartsOnlyWhenAsked) {
   EXPECT_FALSE(culled.animator->PoseIsStale());
 }
 
-TEST(AnimatorCulling, DrawingAgainPutsEveryOwedPoseOnAtOnce) {
-  Engine e;
-  AnimatorSystem& system = e.Service<AnimatorSystem>();
-  auto controller = SwingAndWave();
-  Rig seen = MakeRig(e, controller);
-  Rig culled = MakeRig(e, controller);
-  culled.animator->SetCullingMode(AnimatorCullingMode::CullUpdateTransforms);
+TEST_F(AnimatorCulling, DrawingAgainPutsEveryOwedPoseOnAtOnce) {
   system.SetPoseWritesWanted(false);
   e.RunFrames(20);
   EXPECT_NE(seen.arm->LocalPosition(), culled.arm->LocalPosition());
