@@ -31,6 +31,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/character_joint.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/solver_rows.h"
 
 namespace engine {
 
@@ -258,6 +259,7 @@ struct PhysicsWorld::Impl {
     world.setForceUpdateAllAabbs(false);
     world.setGravity(Bt(gravity));
     world.getSolverInfo().m_numIterations = PhysicsWorld::kDefaultSolverIterations;
+    detail::UseFastRows(solver);
   }
 
   ~Impl() {
