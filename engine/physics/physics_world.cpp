@@ -259,7 +259,6 @@ struct PhysicsWorld::Impl {
     world.setForceUpdateAllAabbs(false);
     world.setGravity(Bt(gravity));
     world.getSolverInfo().m_numIterations = PhysicsWorld::kDefaultSolverIterations;
-    detail::UseFastRows(solver);
   }
 
   ~Impl() {
@@ -275,7 +274,7 @@ struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  detail::FastRowSolver solver;
   btDiscreteDynamicsWorld world;
 
   LayerCollisionMatrix matrix;

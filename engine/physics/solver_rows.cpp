@@ -97,10 +97,11 @@ btScalar SolveLowerLimitRow(btSolverBody& a, btSolverBody& b, const btSolverCons
   return Residual(delta, c);
 }
 
-bool UseFastRows(btSequentialImpulseConstraintSolver& solver) {
-  solver.setConstraintRowSolverGeneric(&SolveLimitedRow);
-  solver.setConstraintRowSolverLowerLimit(&SolveLowerLimitRow);
-  return true;
+bool FastRowSolver::Available() { return true; }
+
+void FastRowSolver::UseFastRows() {
+  setConstraintRowSolverGeneric(&SolveLimitedRow);
+  setConstraintRowSolverLowerLimit(&SolveLowerLimitRow);
 }
 
 #else
@@ -116,8 +117,19 @@ btScalar SolveLowerLimitRow(btSolverBody& a, btSolverBody& b, const btSolverCons
       btSequentialImpulseConstraintSolver().getScalarConstraintRowSolverLowerLimit();
   return row(a, b, c);
 }
-bool UseFastRows(btSequentialImpulseConstraintSolver&) { return false; }
+bool FastRowSolver::Available() { return false; }
+void FastRowSolver::UseFastRows() {}
 
 #endif
+
+btScalar FastRowSolver::solveGroupCacheFriendlySetup(
+    btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+    btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+    btIDebugDraw* debugDrawer) {
+  const btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+      bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+  UseFastRows();
+  return result;
+}
 
 }  // namespace engine::detail

@@ -19,7 +19,23 @@ btScalar SolveLimitedRow(btSolverBody& a, btSolverBody& b, const btSolverConstra
 // Rows with a lower limit only (contacts, which may push but never pull).
 btScalar SolveLowerLimitRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c);
 
-// Puts the rows above into `solver`; false (and nothing changed) where they are not built.
-bool UseFastRows(btSequentialImpulseConstraintSolver& solver);
+// The library's solver with the rows above. The library puts its own rows back whenever the
+// solver mode changes (its first solve included), so they are put in again after each setup.
+class FastRowSolver final : public btSequentialImpulseConstraintSolver {
+ public:
+  FastRowSolver() { UseFastRows(); }
+  // False where the rows are not built (the library's rows stay).
+  static bool Available();
+
+ protected:
+  btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                        btPersistentManifold** manifolds, int numManifolds,
+                                        btTypedConstraint** constraints, int numConstraints,
+                                        const btContactSolverInfo& info,
+                                        btIDebugDraw* debugDrawer) override;
+
+ private:
+  void UseFastRows();
+};
 
 }  // namespace engine::detail

@@ -134,13 +134,9 @@ std::vector<btTransform> RunChain(bool fastRows) {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher(&config);
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  if (fastRows) {
-    [[maybe_unused]] const bool used = engine::detail::UseFastRows(solver);
-#if defined(__SSE2__)
-    EXPECT_TRUE(used);
-#endif
-  }
+  btSequentialImpulseConstraintSolver library;
+  engine::detail::FastRowSolver own;
+  btConstraintSolver& solver = fastRows ? static_cast<btConstraintSolver&>(own) : library;
   btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
   world.setGravity(btVector3(0, -9.81f, 0));
   world.getSolverInfo().m_numIterations = 6;
@@ -175,6 +171,11 @@ std::vector<btTransform> RunChain(bool fastRows) {
   }
   bodies.front()->applyCentralImpulse(btVector3(6, 2, -3));
   for (int step = 0; step < 400; ++step) world.stepSimulation(0.02f, 1, 0.02f);
+  // The world really ran the rows it was given, after the library's first setup.
+  if (fastRows && engine::detail::FastRowSolver::Available()) {
+    EXPECT_EQ(own.getActiveConstraintRowSolverGeneric(), &SolveLimitedRow);
+    EXPECT_EQ(own.getActiveConstraintRowSolverLowerLimit(), &SolveLowerLimitRow);
+  }
 
   std::vector<btTransform> out;
   for (auto& b : bodies) out.push_back(b->getWorldTransform());
