@@ -32,6 +32,7 @@
 #include "engine/physics/character_joint.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/solver_rows.h"
+#include "engine/physics/split_broadphase.h"
 
 namespace engine {
 
@@ -253,8 +254,8 @@ struct PhysicsWorld::Impl {
     // Visitors move every step. Finding new pairs once per step over the whole tree, rather
     // than for each moved box, and leaving the boxes some room in the way they move, keeps
     // hundreds of kinematic movers from rebuilding the tree all the time.
-    broadphase.m_deferedcollide = true;
-    broadphase.m_prediction = 1;
+    broadphase.Solid().m_deferedcollide = true;
+    broadphase.Solid().m_prediction = 1;
     // Resting static objects keep their boxes; the ones that move are updated by hand.
     world.setForceUpdateAllAabbs(false);
     world.setGravity(Bt(gravity));
@@ -273,7 +274,7 @@ struct PhysicsWorld::Impl {
   PairFilter pairFilter;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
-  btDbvtBroadphase broadphase;
+  detail::SplitBroadphase broadphase;
   detail::FastRowSolver solver;
   btDiscreteDynamicsWorld world;
 
