@@ -23,6 +23,9 @@ bool MakesNoContacts(const void* userPtr) {
 SplitBroadphase::SplitBroadphase() : _queries(&NoPairs()) {
   // A moved box only updates the tree: the pairs it would make are never wanted.
   _queries.m_deferedcollide = true;
+  // Its volumes move every step (a visitor's trigger); boxes stretched the way they move are
+  // rebuilt in the tree less often.
+  _queries.m_prediction = 1;
 }
 
 btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& aabbMin,
