@@ -23,7 +23,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
-#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+#include <BulletDynamics/ConstraintSolver/btConeTwistConstraint.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -104,7 +104,7 @@ struct BodyState {
 
 struct JointState {
   CharacterJoint* joint = nullptr;
-  std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+  std::unique_ptr<btConeTwistConstraint> constraint;
   BodyState* own = nullptr;
   BodyState* connected = nullptr;
   int ownRevision = -1;
@@ -1148,21 +1148,20 @@ struct PhysicsWorld::Impl {
     } else {
       frameOther = btTransform(Bt(cj._connectedRotation), Bt(cj._connectedAnchor));
     }
-    // The limits measure the limb against what it hangs from.
-    j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*other, *own->body, frameOther,
-                                                                    frameOwn, RO_XYZ);
+    // The limits measure the limb against what it hangs from. The cone twists the limb about
+    // the joint's axis evenly both ways, so an uneven twist range turns the parent's frame to
+    // the middle of the range.
     const float low =
         std::clamp(std::min(cj.LowTwistLimit(), cj.HighTwistLimit()), -180.0f, 180.0f);
     const float high =
         std::clamp(std::max(cj.LowTwistLimit(), cj.HighTwistLimit()), -180.0f, 180.0f);
     const float swing1 = std::clamp(cj.Swing1Limit(), 0.0f, 89.0f);
-    const float swing2 = std::clamp(cj.Swing2Limit(), 0.0f, 180.0f);
-    j.constraint->setLinearLowerLimit(btVector3(0, 0, 0));
-    j.constraint->setLinearUpperLimit(btVector3(0, 0, 0));
-    j.constraint->setAngularLowerLimit(
-        btVector3(low * kDeg2Rad, -swing1 * kDeg2Rad, -swing2 * kDeg2Rad));
-    j.constraint->setAngularUpperLimit(
-        btVector3(high * kDeg2Rad, swing1 * kDeg2Rad, swing2 * kDeg2Rad));
+    const float swing2 = std::clamp(cj.Swing2Limit(), 0.0f, 150.0f);
+    const btTransform middle(btQuaternion(btVector3(1, 0, 0), 0.5f * (low + high) * kDeg2Rad));
+    j.constraint = std::make_unique<btConeTwistConstraint>(*other, *own->body,
+                                                           frameOther * middle, frameOwn);
+    // The cone's first swing turns about the frame's third axis, its second about the second.
+    j.constraint->setLimit(swing2 * kDeg2Rad, swing1 * kDeg2Rad, 0.5f * (high - low) * kDeg2Rad);
     j.ownRevision = own->revision;
     j.connectedRevision = connected ? connected->revision : -1;
   }

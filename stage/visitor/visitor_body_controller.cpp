@@ -1,10 +1,12 @@
 #include "stage/visitor/visitor_body_controller.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "engine/anim/animator.h"
 #include "engine/physics/character_joint.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/services/mesh_slicer.h"
 #include "stage/visitor/visitor.h"
@@ -218,8 +220,45 @@ engine::Routine VisitorBodyController::RestWhenStill() {
 }
 
 void VisitorBodyController::LayToRest() {
+  const std::vector<VisitorBodyController*> inside = DeadLyingInside();
   _atRest = true;
   SetBonesSimulated(false);
+  // Those lying still in it come to rest with it, where they lie, rather than being thrown
+  // up out of its volumes; one still moving meets them as it would meet any rested body.
+  for (VisitorBodyController* other : inside)
+    if (other->MayComeToRest() && other->LiesStill()) other->LayToRest();
+}
+
+std::vector<VisitorBodyController*> VisitorBodyController::DeadLyingInside() const {
+  std::vector<VisitorBodyController*> inside;
+  if (_collisionGroup == 0) return inside;
+  constexpr int kMost = 32;
+  engine::Collider* found[kMost];
+  engine::PhysicsWorld& physics = engine::Physics();
+  for (const engine::Handle<engine::Collider>& h : _boneColliders) {
+    const engine::Collider* c = h.Get();
+    if (!c || !c->IsActiveAndEnabled() || c->IsTrigger()) continue;
+    const engine::Transform& t = c->transform();
+    const engine::Vec3 scale = glm::abs(t.LossyScale());
+    int n = 0;
+    if (const auto* box = dynamic_cast<const engine::BoxCollider*>(c))
+      n = physics.OverlapBox(c->WorldCenter(), 0.5f * box->Size() * scale, t.Rotation(), found,
+                             kMost);
+    else if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(c))
+      n = physics.OverlapSphere(c->WorldCenter(),
+                                sphere->Radius() * std::max({scale.x, scale.y, scale.z}), found,
+                                kMost);
+    for (int i = 0; i < n; ++i) {
+      const engine::Rigidbody* rb = found[i]->AttachedRigidbody();
+      if (!rb || !rb->IsActiveAndEnabled() || rb->IsKinematic() || rb->CollisionGroup() == 0 ||
+          rb->CollisionGroup() == _collisionGroup)
+        continue;
+      auto* other = rb->gameObject().GetComponentInParent<VisitorBodyController>();
+      if (other && other != this && std::find(inside.begin(), inside.end(), other) == inside.end())
+        inside.push_back(other);
+    }
+  }
+  return inside;
 }
 
 void VisitorBodyController::WakeFromRest() {

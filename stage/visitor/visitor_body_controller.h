@@ -98,6 +98,9 @@ class VisitorBodyController final : public engine::Component, public IVictimBody
   bool LiesStill() const;
   float RootHeight() const;
   void LayToRest();
+  // Other dead lying still inside this body's volumes: they fell through it while both
+  // moved, and once its volumes stand fixed they would be thrown out of them.
+  std::vector<VisitorBodyController*> DeadLyingInside() const;
   void WakeFromRest();
   static void PushHalvesApart(engine::GameObject* positive, engine::GameObject* negative,
                               const engine::Vec3& normal);
