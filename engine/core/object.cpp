@@ -187,6 +187,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   else
     _owner.GetScene().RemoveRoot(this);
   _parent = parent;
+  s_hierarchyChanges.fetch_add(1, std::memory_order_relaxed);
   if (parent) {
     if (&parent->_owner.GetScene() != &_owner.GetScene()) parent->_owner.GetScene().Adopt(_owner);
     parent->AttachChild(this, -1);

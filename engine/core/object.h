@@ -4,6 +4,7 @@
 // the lifecycle the game code expects: Awake when created on an active object, OnEnable,
 // Start before their first step, Update per frame, FixedUpdate per physics step, LateUpdate
 // after all updates, OnDisable and OnDestroy. Destruction is deferred to the end of the step.
+#include <atomic>
 #include <cstdint>
 #include <cstddef>
 #include <functional>
@@ -36,6 +37,9 @@ class Transform {
   Transform* Root();
   // Keeps the world pose by default, as a drag of an object in an editor would.
   void SetParent(Transform* parent, bool worldPositionStays = true);
+  // How often any transform anywhere has changed parents. A system that follows the
+  // hierarchy looks at each object again only when this has moved.
+  static uint64_t HierarchyChanges() { return s_hierarchyChanges.load(std::memory_order_relaxed); }
   size_t ChildCount() const { return _children.size(); }
   Transform* GetChild(size_t index) const { return _children[index]; }
   const std::vector<Transform*>& Children() const { return _children; }
@@ -97,6 +101,7 @@ class Transform {
   Vec3 _localScale{1, 1, 1};
   mutable Mat4 _world{1.0f};
   mutable bool _dirty = true;
+  static inline std::atomic<uint64_t> s_hierarchyChanges{0};
 };
 
 // Which per-step calls a component type receives; found from its overrides when it is added.
@@ -243,7 +248,14 @@ class GameObject {
   void SetTag(std::string tag) { _tag = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return _tag == tag; }
   int Layer() const { return _layer; }
-  void SetLayer(int layer) { _layer = layer; }
+  void SetLayer(int layer) {
+    if (layer == _layer) return;
+    _layer = layer;
+    s_layerChanges.fetch_add(1, std::memory_order_relaxed);
+  }
+  // How often any object anywhere has changed layer: lets a system that follows layers skip
+  // looking at every object while this stands still.
+  static uint64_t LayerChanges() { return s_layerChanges.load(std::memory_order_relaxed); }
 
   Transform& transform() { return _transform; }
   const Transform& transform() const { return _transform; }
@@ -363,6 +375,7 @@ class GameObject {
   std::string _name;
   std::string _tag = "Untagged";
   int _layer = 0;
+  static inline std::atomic<uint64_t> s_layerChanges{0};
   bool _activeSelf = true;
   bool _destroying = false;
   Transform _transform;

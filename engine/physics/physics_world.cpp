@@ -298,6 +298,11 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const GameObject*, BodyState*> bodyByObject;
   std::vector<std::unique_ptr<JointState>> joints;
   bool structureDirty = false;
+  // The hierarchy and layer change counts when every collider and body was last found in
+  // its place, and when every watch last matched its object's layer.
+  uint64_t checkedHierarchy = ~uint64_t{0};
+  uint64_t checkedLayers = ~uint64_t{0};
+  uint64_t syncedLayers = ~uint64_t{0};
   // The order bodies are written back in must be worked out again: bodies came, went or
   // moved in the hierarchy.
   bool orderDirty = false;
@@ -590,10 +595,17 @@ struct PhysicsWorld::Impl {
   // Picks up hierarchy and layer changes, which no call tells us about.
   void CheckHierarchy() {
     if (structureDirty) return;
+    // Nothing anywhere changed parent or layer since the last look: nothing to find.
+    const uint64_t hierarchy = Transform::HierarchyChanges();
+    const uint64_t layers = GameObject::LayerChanges();
+    if (hierarchy == checkedHierarchy && layers == checkedLayers) return;
+    checkedHierarchy = hierarchy;
+    checkedLayers = layers;
     for (auto& up : colliders) {
       const GameObject& obj = up->collider->gameObject();
       if (ChainChanged(up->chain, obj.transform()) || ClampLayer(obj.Layer()) != up->layer) {
         structureDirty = true;
+        checkedHierarchy = checkedLayers = ~uint64_t{0};
         return;
       }
     }
@@ -606,6 +618,7 @@ struct PhysicsWorld::Impl {
       if (ChainChanged(b->chain, obj.transform()) ||
           (ClampLayer(obj.Layer()) != b->layer && b->parts.empty())) {
         structureDirty = true;
+        checkedHierarchy = checkedLayers = ~uint64_t{0};
         return;
       }
     }
@@ -907,9 +920,13 @@ struct PhysicsWorld::Impl {
   // `mask` and `hitTriggers` leave the rest for whoever needs them next.
   void SyncPoses(bool step, bool updateBoxes = true, uint32_t mask = 0xffffffffu,
                  bool hitTriggers = true) {
+    // A layer change must reach queries at once; resolving puts it on its new layer. Only
+    // while some layer changed since every watch last matched is each one looked at.
+    const uint64_t layers = GameObject::LayerChanges();
+    const bool layersMoved = layers != syncedLayers;
+    bool layerMismatch = false;
     for (Watch& w : watches) {
-      // A layer change must reach queries at once; resolving puts it on its new layer.
-      if (w.transform->gameObject().Layer() != w.layer) structureDirty = true;
+      if (layersMoved && w.transform->gameObject().Layer() != w.layer) layerMismatch = true;
       if (!(w.layers & mask) || (w.trigger && !hitTriggers)) continue;
       const Mat4& m = w.transform->LocalToWorld();
       const bool moved = !w.placed || !SameMatrix(m, w.world);
@@ -941,6 +958,10 @@ struct PhysicsWorld::Impl {
       }
       if (step && w.body && w.body->childParts) SyncParts(*w.body);
     }
+    if (layerMismatch)
+      structureDirty = true;
+    else
+      syncedLayers = layers;
     if (structureDirty) ResolveStructure();
   }
 
