@@ -71,6 +71,9 @@ constexpr float kLoopHalfLength = 8.0f;
 constexpr float kLoopSpacing = 9.0f;
 // Long enough for the first dead to lie about and the Impostors' survivors to run limp.
 constexpr int kWarmUpFrames = 300;
+// Laps on a visitor's path: more than any visitor runs before the run ends (about three), and
+// few enough that entering the run costs what a house's path of a dozen legs costs.
+constexpr int kLaps = 12;
 
 class AlwaysHunting final : public dusk::IStagePhaseProvider {
  public:
@@ -179,7 +182,7 @@ struct House {
     const Vec3 dir = glm::normalize(corners[(side + 1) % 4] - corners[side]);
     const Vec3 start = corners[side] + dir * rest;
     std::vector<Vec3> path;
-    for (int lap = 0; lap < 60; ++lap)
+    for (int lap = 0; lap < kLaps; ++lap)
       for (int c = 1; c <= 4; ++c) path.push_back(corners[(side + c) % 4]);
     engine::GameObject* obj =
         engine::Instantiate(*visitorTemplate, start, engine::QuatIdentity());
