@@ -291,6 +291,7 @@ struct PhysicsWorld::Impl {
     uint64_t resolves = 0;
     bool solidListeners = false;
   } listenerLook;
+  std::vector<ColliderState*> lookingTriggers;  // as of listenerLook
   std::vector<ColliderState*> standalone;
   std::vector<Watch> watches;
   std::vector<std::unique_ptr<BodyState>> bodies;
@@ -1498,6 +1499,7 @@ struct PhysicsWorld::Impl {
     // one). Their overlaps with other triggers are found from the side that listens; only
     // while some solid collider has a listener must they look for themselves. Whether one
     // has changes only with the colliders or with some object's components.
+    // The triggers that look for themselves are listed again on the same occasions.
     if (componentSetChanges != listenerLook.components || resolves != listenerLook.resolves) {
       listenerLook = {componentSetChanges, resolves, false};
       for (auto& c : colliders)
@@ -1505,11 +1507,12 @@ struct PhysicsWorld::Impl {
           listenerLook.solidListeners = true;
           break;
         }
+      lookingTriggers.clear();
+      for (ColliderState* t : standalone)
+        if (t->trigger && (listenerLook.solidListeners || Listens(*t)))
+          lookingTriggers.push_back(t);
     }
-    const bool solidListeners = listenerLook.solidListeners;
-    for (ColliderState* t : standalone) {
-      if (t->trigger && (solidListeners || Listens(*t))) FindTriggerPairs(*t);
-    }
+    for (ColliderState* t : lookingTriggers) FindTriggerPairs(*t);
     std::sort(nextPairs.begin(), nextPairs.end());
     nextPairs.erase(std::unique(nextPairs.begin(), nextPairs.end()), nextPairs.end());
 
