@@ -152,8 +152,19 @@ void Transform::SetRotation(const Quat& q) {
 }
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
-  SetPosition(p);
-  SetRotation(q);
+  if (!_parent) {
+    SetLocalPositionAndRotation(p, q);
+    return;
+  }
+  // The same sums as SetPosition and SetRotation one after the other, with the children told
+  // once: every moving body is placed this way each step.
+  const Vec3 local(_parent->WorldToLocal() * Vec4(p, 1));
+  const Quat localRotation = glm::inverse(_parent->Rotation()) * q;
+  if (!std::isfinite(local.x) || !std::isfinite(local.y) || !std::isfinite(local.z)) {
+    SetLocalRotation(localRotation);
+    return;
+  }
+  SetLocalPositionAndRotation(local, localRotation);
 }
 
 void Transform::LookAt(const Vec3& worldTarget, const Vec3& up) {
