@@ -267,8 +267,7 @@ struct PhysicsWorld::Impl {
     for (auto& b : bodies)
       if (b->body->getBroadphaseHandle()) world.removeRigidBody(b->body.get());
     for (auto& c : colliders)
-      if (c->object && c->object->getBroadphaseHandle())
-        world.removeCollisionObject(c->object.get());
+      if (c->object) RemoveFixed(*c->object);
   }
 
   PairFilter pairFilter;
@@ -484,6 +483,24 @@ struct PhysicsWorld::Impl {
     return btTransform(Bt(t.Rotation()), Bt(t.TransformPoint(s.collider->Center())));
   }
 
+  // A fixed collider is in the broadphase only, not in the world's list of objects: the list is
+  // walked several times a step (boxes, islands, sleep), and what never moves on its own has
+  // nothing there to do. Pairs, rays and box queries all start from the broadphase.
+  void AddFixed(btCollisionObject& object, int group, int mask) {
+    btVector3 lo, hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    object.setBroadphaseHandle(broadphase.createProxy(
+        lo, hi, object.getCollisionShape()->getShapeType(), &object, group, mask, &dispatcher));
+  }
+  void RemoveFixed(btCollisionObject& object) {
+    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    if (!proxy) return;
+    // As the world does it: the pairs and their contact points go first.
+    broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+    broadphase.destroyProxy(proxy, &dispatcher);
+    object.setBroadphaseHandle(nullptr);
+  }
+
   void AttachStandalone(ColliderState& s) {
     if (!s.object) {
       s.object = std::make_unique<btCollisionObject>();
@@ -497,7 +514,7 @@ struct PhysicsWorld::Impl {
     if (s.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     s.object->setCollisionFlags(flags);
     s.object->setWorldTransform(StandalonePose(s));
-    world.addCollisionObject(s.object.get(), Bits(1u << s.layer), Bits(matrix.Row(s.layer).value));
+    AddFixed(*s.object, Bits(1u << s.layer), Bits(matrix.Row(s.layer).value));
     // Left awake, the world would refresh its box every step and the broadphase would never
     // let it settle among the fixed ones; its box is refreshed by hand whenever it moves.
     s.object->forceActivationState(ISLAND_SLEEPING);
@@ -509,7 +526,7 @@ struct PhysicsWorld::Impl {
   void Detach(ColliderState& s) {
     if (s.placement == Placement::Standalone) Unwatch(s.watch, &s);
     if (s.placement == Placement::Standalone) {
-      if (s.object && s.object->getBroadphaseHandle()) world.removeCollisionObject(s.object.get());
+      if (s.object) RemoveFixed(*s.object);
       std::erase(standalone, &s);
     } else if (s.placement == Placement::Part && s.part) {
       BodyState& b = *s.part;
@@ -1730,9 +1747,8 @@ void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
   // Filters live in the broadphase: everything goes out and back in with its new mask.
   for (ColliderState* s : m.standalone) {
     if (!s->object->getBroadphaseHandle()) continue;
-    m.world.removeCollisionObject(s->object.get());
-    m.world.addCollisionObject(s->object.get(), Bits(1u << s->layer),
-                               Bits(m.matrix.Row(s->layer).value));
+    m.RemoveFixed(*s->object);
+    m.AddFixed(*s->object, Bits(1u << s->layer), Bits(m.matrix.Row(s->layer).value));
     s->object->forceActivationState(ISLAND_SLEEPING);
   }
   for (auto& body : m.bodies) {
