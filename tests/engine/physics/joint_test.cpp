@@ -74,6 +74,39 @@ TEST_F(Joints, ALimbHangingFromTheWorldSwingsWithinItsCone) {
   EXPECT_LT(drift, 0.03f);
 }
 
+// An uneven twist range: pushed either way about its axis, the limb turns as far as that
+// side's limit allows and never past either limit.
+TEST_F(Joints, ALimbTwistsWithinAnUnevenRange) {
+  for (const float torque : {0.1f, -0.1f}) {
+    SCOPED_TRACE(torque);
+    GameObject& leg = Leg(nullptr);
+    CharacterJoint& j = *leg.GetComponent<CharacterJoint>();
+    j.SetSwingLimits(0, 0);
+    j.SetTwistLimits(-80, 30);
+    Steps(1);
+    leg.GetComponent<Rigidbody>()->AddTorque({0, torque, 0}, ForceMode::Impulse);
+    float lowest = 0;
+    float highest = 0;
+    for (int i = 0; i < 150; ++i) {
+      Steps(1);
+      const Vec3 right = leg.transform().Right();
+      const float turn = std::atan2(-right.z, right.x) * kRad2Deg;
+      lowest = std::min(lowest, turn);
+      highest = std::max(highest, turn);
+    }
+    if (torque > 0) {
+      EXPECT_GT(highest, 20.0f) << "the push turned it up to its high limit";
+    } else {
+      EXPECT_LT(lowest, -50.0f) << "the push turned it far towards its low limit";
+    }
+    EXPECT_LT(highest, 33.0f);
+    EXPECT_GT(lowest, -83.0f);
+    EXPECT_LT(AngleFromUp(leg.transform()), 2.0f) << "the swing stays held";
+    Destroy(leg);
+    Steps(1);
+  }
+}
+
 TEST_F(Joints, ZeroLimitsHoldTheLimbRigid) {
   GameObject& leg = Leg(nullptr);
   CharacterJoint& j = *leg.GetComponent<CharacterJoint>();
