@@ -1028,6 +1028,7 @@ struct PhysicsWorld::Impl {
     const Transform& t = b.rb->transform();
     const GameObject& bodyObject = b.rb->gameObject();
     bool any = false;
+    bool moved = false;
     Vec3 pos{0, 0, 0};
     Quat inv{1, 0, 0, 0};
     for (ColliderState* p : b.parts) {
@@ -1053,9 +1054,12 @@ struct PhysicsWorld::Impl {
         structureDirty = true;
         continue;
       }
-      b.compound->updateChildTransform(p->childIndex, btTransform(Bt(lq), Bt(lp)), true);
+      // The compound's box is worked out once, after the last part moved.
+      b.compound->updateChildTransform(p->childIndex, btTransform(Bt(lq), Bt(lp)), false);
+      moved = true;
       if (!b.body->isKinematicObject()) b.body->activate(true);
     }
+    if (moved) b.compound->recalculateLocalAabb();
   }
 
   void WriteBack() {
