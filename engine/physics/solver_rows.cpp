@@ -60,17 +60,17 @@ inline btScalar Residual(__m128 delta, const btSolverConstraint& c) {
                                (1.0 / static_cast<double>(c.m_jacDiagABInv)));
 }
 
-}  // namespace
-
-btScalar SolveLimitedRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+// A row's change of impulse, kept within its limits (above too when `kUpper`), applied to both
+// bodies; the residual for the solver's sum of squares.
+template <bool kUpper>
+btScalar SolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
   const btScalar applied = c.m_appliedImpulse;
-  const __m128 appliedV = _mm_set_ss(applied);
-  __m128 delta = Unclamped(a, b, c, appliedV);
+  __m128 delta = Unclamped(a, b, c, _mm_set_ss(applied));
   const btScalar sum = applied + _mm_cvtss_f32(delta);
   if (sum < c.m_lowerLimit) {
     delta = _mm_set_ss(c.m_lowerLimit - applied);
     c.m_appliedImpulse = c.m_lowerLimit;
-  } else if (sum > c.m_upperLimit) {
+  } else if (kUpper && sum > c.m_upperLimit) {
     delta = _mm_set_ss(c.m_upperLimit - applied);
     c.m_appliedImpulse = c.m_upperLimit;
   } else {
@@ -81,20 +81,14 @@ btScalar SolveLimitedRow(btSolverBody& a, btSolverBody& b, const btSolverConstra
   return Residual(delta, c);
 }
 
+}  // namespace
+
+btScalar SolveLimitedRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+  return SolveRow<true>(a, b, c);
+}
+
 btScalar SolveLowerLimitRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-  const btScalar applied = c.m_appliedImpulse;
-  const __m128 appliedV = _mm_set_ss(applied);
-  __m128 delta = Unclamped(a, b, c, appliedV);
-  const btScalar sum = applied + _mm_cvtss_f32(delta);
-  if (sum < c.m_lowerLimit) {
-    delta = _mm_set_ss(c.m_lowerLimit - applied);
-    c.m_appliedImpulse = c.m_lowerLimit;
-  } else {
-    c.m_appliedImpulse = sum;
-  }
-  Push(a, c.m_contactNormal1, c.m_angularComponentA, delta);
-  Push(b, c.m_contactNormal2, c.m_angularComponentB, delta);
-  return Residual(delta, c);
+  return SolveRow<false>(a, b, c);
 }
 
 bool FastRowSolver::Available() { return true; }
