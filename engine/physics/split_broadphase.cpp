@@ -7,12 +7,6 @@ namespace engine::detail {
 
 namespace {
 
-// The query tree never looks for pairs, so it keeps none.
-btNullPairCache& NoPairs() {
-  static btNullPairCache none;
-  return none;
-}
-
 bool MakesNoContacts(const void* userPtr) {
   const auto* object = static_cast<const btCollisionObject*>(userPtr);
   return object && (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -20,7 +14,7 @@ bool MakesNoContacts(const void* userPtr) {
 
 }  // namespace
 
-SplitBroadphase::SplitBroadphase() : _queries(&NoPairs()) {
+SplitBroadphase::SplitBroadphase() : _queries(&_noPairs) {
   // A moved box only updates the tree: the pairs it would make are never wanted.
   _queries.m_deferedcollide = true;
   // Its volumes move every step (a visitor's trigger); boxes stretched the way they move are

@@ -48,6 +48,7 @@ class SplitBroadphase final : public btBroadphaseInterface {
 
  private:
   btDbvtBroadphase _solid;
+  btNullPairCache _noPairs;  // the query tree never looks for pairs, so it keeps none
   btDbvtBroadphase _queries;
 };
 
