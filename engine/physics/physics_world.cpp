@@ -613,7 +613,8 @@ struct PhysicsWorld::Impl {
   // Picks up hierarchy and layer changes, which no call tells us about.
   void CheckHierarchy() {
     if (structureDirty) return;
-    // Nothing anywhere changed parent or layer since the last look: nothing to find.
+    // Nothing anywhere changed parent or layer since the last look: nothing to find. A change
+    // found leaves the structure dirty, and resolving it reads every chain and layer again.
     const uint64_t hierarchy = Transform::HierarchyChanges();
     const uint64_t layers = GameObject::LayerChanges();
     if (hierarchy == checkedHierarchy && layers == checkedLayers) return;
@@ -623,7 +624,6 @@ struct PhysicsWorld::Impl {
       const GameObject& obj = up->collider->gameObject();
       if (ChainChanged(up->chain, obj.transform()) || ClampLayer(obj.Layer()) != up->layer) {
         structureDirty = true;
-        checkedHierarchy = checkedLayers = ~uint64_t{0};
         return;
       }
     }
@@ -636,7 +636,6 @@ struct PhysicsWorld::Impl {
       if (ChainChanged(b->chain, obj.transform()) ||
           (ClampLayer(obj.Layer()) != b->layer && b->parts.empty())) {
         structureDirty = true;
-        checkedHierarchy = checkedLayers = ~uint64_t{0};
         return;
       }
     }
@@ -1519,8 +1518,8 @@ struct PhysicsWorld::Impl {
     // A house is full of trigger volumes nobody listens to (every running visitor carries
     // one). Their overlaps with other triggers are found from the side that listens; only
     // while some solid collider has a listener must they look for themselves. Whether one
-    // has changes only with the colliders or with some object's components.
-    // The triggers that look for themselves are listed again on the same occasions.
+    // has changes only with the colliders or with some object's components, and so does
+    // the list of triggers that look for themselves.
     if (componentSetChanges != listenerLook.components || resolves != listenerLook.resolves) {
       listenerLook = {componentSetChanges, resolves, false};
       for (auto& c : colliders)
