@@ -69,6 +69,8 @@ struct ColliderState {
   bool shapeDirty = true;
   bool warnedShape = false;
   bool warnedLayer = false;
+  bool rescaled = false;  // waits in the world's list of parts to build again at a new scale
+  uint64_t order = 0;     // rises along the world's list of colliders
   std::vector<const Transform*> chain;  // ancestors when last resolved
 };
 
@@ -99,6 +101,8 @@ struct BodyState {
   bool matrixPoses = false;
   Mat4 poseNow{1.0f};
   Mat4 poseBefore{1.0f};
+  uint64_t order = 0;    // rises along the world's list of bodies
+  bool rebuilt = false;  // while a rescale puts it together again
   std::vector<const Transform*> chain;
 };
 
@@ -281,6 +285,7 @@ struct PhysicsWorld::Impl {
   Vec3 gravity{0, -9.81f, 0};
   float stepLength = TimeState::kFixedDeltaTime;
   uint64_t nextSerial = 1;
+  uint64_t nextOrder = 1;
 
   std::vector<std::unique_ptr<ColliderState>> colliders;  // in order of registration
   uint64_t resolves = 0;  // how often the structure was brought up to date
@@ -312,6 +317,11 @@ struct PhysicsWorld::Impl {
   // Something that decides which bodies belong in the simulation changed: a body went
   // kinematic or dynamic, gained or lost its volumes, or a joint came, went or changed.
   bool membershipDirty = false;
+  // Parts of bodies whose objects were scaled since the last sync, and nothing else changed
+  // (see ResolveRescaled); the bodies they rebuild.
+  std::vector<ColliderState*> rescaled;
+  std::vector<BodyState*> rebuilt;
+  bool rescalesInPlace = true;
 
   std::vector<TriggerPair> pairs;
   std::vector<TriggerPair> nextPairs;
@@ -608,6 +618,77 @@ struct PhysicsWorld::Impl {
     ++resolves;
     structureDirty = false;
     bodySetChanged = false;
+    for (ColliderState* s : rescaled) s->rescaled = false;
+    rescaled.clear();
+  }
+
+  // A body's part whose object was scaled needs its shape built again at the new scale.
+  void Rescale(ColliderState& p) {
+    p.shapeDirty = true;
+    if (p.rescaled) return;
+    p.rescaled = true;
+    rescaled.push_back(&p);
+  }
+
+  // A visitor being swallowed or rolled up shrinks a little every step, and every one of its
+  // limbs needs a new shape each time. When that is all that changed, only those parts and
+  // their bodies are put together again, here, instead of a resolve that looks at every
+  // collider, body and joint in the house. They are taken in the order a whole resolve
+  // would take them, so the world ends up exactly as that would leave it: the same shapes,
+  // and the same order of bodies and joints in the simulation.
+  void ResolveRescaled() {
+    if (rescaled.empty()) return;
+    // Anything else waiting, or a move in the hierarchy or a layer change not yet looked
+    // at, and only a whole resolve is sure to find it.
+    if (!rescalesInPlace || structureDirty || bodySetChanged || membershipDirty || orderDirty ||
+        Transform::HierarchyChanges() != checkedHierarchy ||
+        GameObject::LayerChanges() != checkedLayers) {
+      structureDirty = true;
+      return;
+    }
+    for (const ColliderState* s : rescaled) {
+      if (s->placement != Placement::Part || !s->part || s->part != s->owner) {
+        // Not a part as last resolved after all: the whole resolve sorts it out.
+        structureDirty = true;
+        return;
+      }
+    }
+    std::sort(rescaled.begin(), rescaled.end(),
+              [](const ColliderState* x, const ColliderState* y) { return x->order < y->order; });
+    rebuilt.clear();
+    for (ColliderState* s : rescaled) {
+      s->rescaled = false;
+      BodyState* owner = s->part;
+      Detach(*s);  // which marks the structure, put right below
+      BuildShape(*s);
+      if (s->shape) {
+        owner->parts.push_back(s);
+        owner->compoundDirty = true;
+        s->part = owner;
+        s->placement = Placement::Part;
+      }
+      if (!owner->rebuilt) {
+        owner->rebuilt = true;
+        rebuilt.push_back(owner);
+      }
+    }
+    rescaled.clear();
+    std::sort(rebuilt.begin(), rebuilt.end(),
+              [](const BodyState* x, const BodyState* y) { return x->order < y->order; });
+    for (BodyState* b : rebuilt)
+      if (b->compoundDirty) RebuildBody(*b);
+    // What holds a body in the simulation did not change, only its shape; each goes back in
+    // as placing every body would put it.
+    for (BodyState* b : rebuilt) PlaceBody(*b);
+    for (auto& j : joints) {
+      if (!(j->own && j->own->rebuilt) && !(j->connected && j->connected->rebuilt)) continue;
+      BuildJoint(*j);
+      PlaceJoint(*j);
+    }
+    for (BodyState* b : rebuilt) b->rebuilt = false;
+    rebuilt.clear();
+    structureDirty = false;
+    membershipDirty = false;
   }
 
   // Picks up hierarchy and layer changes, which no call tells us about.
@@ -816,32 +897,35 @@ struct PhysicsWorld::Impl {
       own->heldByJoint = true;
       if (connected) connected->heldByJoint = true;
     }
-    for (auto& b : bodies) {
-      if (!b->placed) continue;
-      btRigidBody& body = *b->body;
-      const bool in = body.getBroadphaseHandle() != nullptr;
-      const bool want = BelongsInWorld(*b);
-      if (in == want) continue;
-      if (want) {
-        // A kinematic one kept the pose of the last step, which the simulation measures its
-        // first speed from.
-        UsePoses(*b);
-        world.addRigidBody(&body, Bits(b->layerBits), Bits(b->maskBits));
-        if (!body.isKinematicObject()) body.activate(true);
-        continue;
-      }
-      world.removeRigidBody(&body);
-      if (body.isKinematicObject() && !b->lazyVelocity) {
-        // Outside, its speed is measured between steps as in a step without simulation;
-        // the pose a step ago is where its last speed puts it.
-        btTransform before;
-        btTransformUtil::integrateTransform(body.getWorldTransform(), body.getLinearVelocity(),
-                                            body.getAngularVelocity(), -stepLength, before);
-        b->previousPose = before;
-        body.setInterpolationWorldTransform(body.getWorldTransform());
-        b->lazyVelocity = true;
-        b->lazyStep = stepLength;
-      }
+    for (auto& b : bodies) PlaceBody(*b);
+  }
+
+  // Into the simulation or out of it, as it now belongs.
+  void PlaceBody(BodyState& b) {
+    if (!b.placed) return;
+    btRigidBody& body = *b.body;
+    const bool in = body.getBroadphaseHandle() != nullptr;
+    const bool want = BelongsInWorld(b);
+    if (in == want) return;
+    if (want) {
+      // A kinematic one kept the pose of the last step, which the simulation measures its
+      // first speed from.
+      UsePoses(b);
+      world.addRigidBody(&body, Bits(b.layerBits), Bits(b.maskBits));
+      if (!body.isKinematicObject()) body.activate(true);
+      return;
+    }
+    world.removeRigidBody(&body);
+    if (body.isKinematicObject() && !b.lazyVelocity) {
+      // Outside, its speed is measured between steps as in a step without simulation;
+      // the pose a step ago is where its last speed puts it.
+      btTransform before;
+      btTransformUtil::integrateTransform(body.getWorldTransform(), body.getLinearVelocity(),
+                                          body.getAngularVelocity(), -stepLength, before);
+      b.previousPose = before;
+      body.setInterpolationWorldTransform(body.getWorldTransform());
+      b.lazyVelocity = true;
+      b.lazyStep = stepLength;
     }
   }
 
@@ -965,12 +1049,9 @@ struct PhysicsWorld::Impl {
         // Outside the simulation, the matrix just kept is all a kinematic body needs.
         if (!b.body->getBroadphaseHandle() && b.body->isKinematicObject()) continue;
         const Vec3 scale = w.transform->LossyScale();
-        for (ColliderState* p : b.parts) {
-          if (&p->collider->transform() == w.transform && ScaleChanged(scale, p->scale)) {
-            p->shapeDirty = true;
-            structureDirty = true;
-          }
-        }
+        for (ColliderState* p : b.parts)
+          if (&p->collider->transform() == w.transform && ScaleChanged(scale, p->scale))
+            Rescale(*p);
         PoseBody(b, updateBoxes);
       }
       if (step && w.body && w.body->childParts) SyncParts(*w.body);
@@ -979,6 +1060,7 @@ struct PhysicsWorld::Impl {
       structureDirty = true;
     else
       syncedLayers = layers;
+    ResolveRescaled();
     if (structureDirty) ResolveStructure();
   }
 
@@ -1034,8 +1116,7 @@ struct PhysicsWorld::Impl {
       if (&p->collider->gameObject() == &bodyObject) continue;
       const Transform& pt = p->collider->transform();
       if (ScaleChanged(pt.LossyScale(), p->scale)) {
-        p->shapeDirty = true;
-        structureDirty = true;
+        Rescale(*p);
         continue;
       }
       if (!any) {
@@ -1798,6 +1879,9 @@ void PhysicsWorld::SetSolverIterations(int iterations) {
   _impl->world.getSolverInfo().m_numIterations = std::max(iterations, 1);
 }
 
+bool PhysicsWorld::RescalesInPlace() const { return _impl->rescalesInPlace; }
+void PhysicsWorld::SetRescalesInPlace(bool inPlace) { _impl->rescalesInPlace = inPlace; }
+
 void PhysicsWorld::SyncTransforms() { _impl->PrepareQuery(); }
 
 int PhysicsWorld::ColliderCount() const { return static_cast<int>(_impl->colliders.size()); }
@@ -1891,6 +1975,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
   s->collider = &c;
   if (c._serial == 0) c._serial = m.nextSerial++;
   c._state = s.get();
+  s->order = m.nextOrder++;
   m.colliders.push_back(std::move(s));
   m.structureDirty = true;
 }
@@ -1906,6 +1991,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
       m.pendingExits.push_back({p.a->GetHandle(), p.b->GetHandle(), false});
   std::erase_if(m.pairs, [&](const TriggerPair& p) { return p.a == &c || p.b == &c; });
   m.Detach(*s);
+  if (s->rescaled) std::erase(m.rescaled, s);
   c._state = nullptr;
   std::erase_if(m.colliders, [s](const std::unique_ptr<ColliderState>& p) { return p.get() == s; });
   m.structureDirty = true;
@@ -1968,6 +2054,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
   }
   if (rb._serial == 0) rb._serial = m.nextSerial++;
   rb._state = b.get();
+  b->order = m.nextOrder++;
   m.bodyByObject.emplace(&rb.gameObject(), b.get());
   m.bodies.push_back(std::move(b));
   m.structureDirty = true;

@@ -53,6 +53,13 @@ class PhysicsWorld final : public EngineService {
   // At least one.
   void SetSolverIterations(int iterations);
 
+  // A body whose object is scaled has the shapes of its parts built again at the new scale.
+  // Normally only those parts and bodies are put together again; switched off, each such
+  // step re-reads the whole world's structure, as any other change does. The two end the
+  // same to the bit, which is what the switch is there to show.
+  bool RescalesInPlace() const;
+  void SetRescalesInPlace(bool inPlace);
+
   const LayerCollisionMatrix& LayerCollision() const;
   // Whether colliders on the two layers touch (solid contacts and trigger reports).
   void SetLayersCollide(int a, int b, bool collide);
