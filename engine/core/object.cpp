@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -63,23 +64,44 @@ void Transform::MarkDirty() const {
   for (Transform* c : _children) c->MarkDirty();
 }
 
+namespace {
+
+// Bit for bit: a value set again as it stands changes no matrix, where 0 and -0 or two NaNs
+// compared as numbers might.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+// A value set again as it stands leaves the transform and everything below it as they are:
+// much of a house is placed every frame where it already was (a gauge squared to a camera
+// that has not turned, a bone held in a pose), and telling the children would have every
+// matrix below worked out again.
 void Transform::SetLocalPosition(const Vec3& p) {
+  if (SameBits(p, _localPosition)) return;
   _localPosition = p;
   _dirty = false;
   MarkDirty();
 }
 void Transform::SetLocalRotation(const Quat& q) {
-  _localRotation = glm::normalize(q);
+  const Quat n = glm::normalize(q);
+  if (SameBits(n, _localRotation)) return;
+  _localRotation = n;
   _dirty = false;
   MarkDirty();
 }
 void Transform::SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
+  const Quat n = glm::normalize(q);
+  if (SameBits(p, _localPosition) && SameBits(n, _localRotation)) return;
   _localPosition = p;
-  _localRotation = glm::normalize(q);
+  _localRotation = n;
   _dirty = false;
   MarkDirty();
 }
 void Transform::SetLocalScale(const Vec3& s) {
+  if (SameBits(s, _localScale)) return;
   _localScale = s;
   _dirty = false;
   MarkDirty();

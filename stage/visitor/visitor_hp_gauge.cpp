@@ -39,6 +39,8 @@ void VisitorHPGauge::Awake() {
 }
 
 void VisitorHPGauge::LateUpdate() {
+  // A hidden gauge (every dead visitor's) faces nothing; it is squared again the frame it shows.
+  if (!_canvasEnabled) return;
   // Square to the camera whichever way the visitor turns, so it always reads left to right
   // and is never seen edge on; level along the world's x where there is no camera.
   const engine::render::Camera* camera = engine::render::Camera::Main(gameObject().GetEngine());
