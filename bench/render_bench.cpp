@@ -3,6 +3,7 @@
 // be had) one whole offscreen frame. The draw list is compared with the bare scan of the
 // scenes that a renderer without its enabled lists would need before doing any work.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -397,7 +398,20 @@ struct TestHouse {
   std::vector<dusk::PathDrawer*> routes;
   std::vector<Handle<GameObject>> visitors;
   std::deque<Handle<GameObject>> dead;  // oldest first
+  bool sweepBetweenFrames = false;
 };
+
+// Writes and reads back twice the last-level cache, so that the next frame finds none of its
+// own data there.
+void SweepCaches() {
+  static std::vector<uint64_t> sweep(size_t{32} << 20 >> 3);
+  uint64_t sum = 0;
+  for (size_t i = 0; i < sweep.size(); i += 8) {
+    sweep[i] += i;
+    sum += sweep[i];
+  }
+  benchmark::DoNotOptimize(sum);
+}
 
 constexpr double kFrameGoalMs = 2.0;
 
@@ -436,6 +450,7 @@ void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer, Test
     build += renderer.LastBuildSeconds();
     ++frames;
     deaths += house.Refill();
+    if (house.sweepBetweenFrames) SweepCaches();
   }
   const double ms = 1000.0 / static_cast<double>(std::max<int64_t>(frames, 1));
   state.counters["frame_ms"] = total * ms;
@@ -488,7 +503,69 @@ void BM_TestHouse_Frame_Null(benchmark::State& state) {
 }
 BENCHMARK(BM_TestHouse_Frame_Null)->Unit(benchmark::kMillisecond)->Iterations(300);
 
+// The null renderer's frames with the caches emptied between them, as the software
+// rasteriser empties them when it draws a frame: its multisampled target alone is as large
+// as the processor's last-level cache. This is the offscreen run's step without its
+// three hundred slow frames, for quick comparisons while changing the update.
+void BM_TestHouse_Frame_ColdCache(benchmark::State& state) {
+  Engine e;
+  Renderer& renderer = e.Service<Renderer>();
+  renderer.Start({.backend = Backend::Null, .width = 540, .height = 960});
+  std::string error;
+  TestHouse house;
+  if (!house.Build(e, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  house.sweepBetweenFrames = true;
+  RunHouseFrames(state, e, renderer, house);
+}
+BENCHMARK(BM_TestHouse_Frame_ColdCache)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// A phone's GPU does not draw on the game's core, and the software rasteriser that stands in
+// for it here would: its threads, started with the context, share the game thread's core
+// and its caches, and the frame measured is then the rasteriser's as much as the game's.
+// When the process may use more than one core, the rasteriser is started on all of them but
+// the first, and the game's thread keeps that one to itself. The cores' shared cache is
+// still shared, as a phone's is with its GPU.
+class RasteriserOffGameCore {
+ public:
+  RasteriserOffGameCore() {
+    CPU_ZERO(&saved_);
+    if (sched_getaffinity(0, sizeof saved_, &saved_) != 0 || CPU_COUNT(&saved_) < 2) return;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &saved_)) {
+        gameCore_ = c;
+        break;
+      }
+    cpu_set_t others = saved_;
+    CPU_CLR(gameCore_, &others);
+    split_ = sched_setaffinity(0, sizeof others, &others) == 0;
+  }
+  RasteriserOffGameCore(const RasteriserOffGameCore&) = delete;
+  RasteriserOffGameCore& operator=(const RasteriserOffGameCore&) = delete;
+  ~RasteriserOffGameCore() {
+    if (split_) sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+
+  // Once the rasteriser's threads are running: the game's thread moves to its own core.
+  void TakeGameCore() const {
+    if (!split_) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(gameCore_, &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  bool Split() const { return split_; }
+
+ private:
+  cpu_set_t saved_;
+  int gameCore_ = -1;
+  bool split_ = false;
+};
+
 void BM_TestHouse_Frame_Offscreen(benchmark::State& state) {
+  RasteriserOffGameCore cores;
   Engine e;
   Renderer& renderer = e.Service<Renderer>();
   std::string error;
@@ -496,6 +573,8 @@ void BM_TestHouse_Frame_Offscreen(benchmark::State& state) {
     state.SkipWithError(("no GL context: " + error).c_str());
     return;
   }
+  cores.TakeGameCore();
+  state.counters["game_core_own"] = cores.Split() ? 1 : 0;
   TestHouse house;
   if (!house.Build(e, error)) {
     state.SkipWithError(error.c_str());
@@ -503,6 +582,7 @@ void BM_TestHouse_Frame_Offscreen(benchmark::State& state) {
   }
   RunHouseFrames(state, e, renderer, house);
   state.counters["draw_calls"] = renderer.LastStats().drawCalls;
+  state.counters["triangles"] = renderer.LastStats().triangles;
   // To see what was measured: DUSK_BENCH_PICTURE=house.png keeps the last frame.
   if (const char* picture = std::getenv("DUSK_BENCH_PICTURE"); picture && *picture) {
     if (!SaveScreenshot(e, picture, &error)) state.SkipWithError(error.c_str());
