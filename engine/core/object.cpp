@@ -82,14 +82,12 @@ bool SameBits(const T& a, const T& b) {
 void Transform::SetLocalPosition(const Vec3& p) {
   if (SameBits(p, _localPosition)) return;
   _localPosition = p;
-  _dirty = false;
   MarkDirty();
 }
 void Transform::SetLocalRotation(const Quat& q) {
   const Quat n = glm::normalize(q);
   if (SameBits(n, _localRotation)) return;
   _localRotation = n;
-  _dirty = false;
   MarkDirty();
 }
 void Transform::SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
@@ -97,13 +95,11 @@ void Transform::SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
   if (SameBits(p, _localPosition) && SameBits(n, _localRotation)) return;
   _localPosition = p;
   _localRotation = n;
-  _dirty = false;
   MarkDirty();
 }
 void Transform::SetLocalScale(const Vec3& s) {
   if (SameBits(s, _localScale)) return;
   _localScale = s;
-  _dirty = false;
   MarkDirty();
 }
 
@@ -227,7 +223,6 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   } else {
     _owner.GetScene().AddRoot(this);
   }
-  _dirty = false;
   MarkDirty();
   if (worldPositionStays) {
     SetPosition(worldPos);

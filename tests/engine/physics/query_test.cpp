@@ -113,6 +113,63 @@ TEST_F(Queries, SeeCollidersWhereTheirTransformsAreNowWithoutAStep) {
   EXPECT_EQ(world.OverlapSphere({-3, 0, 0}, 0.1f, found, 4), 1);
 }
 
+// The world follows each transform its colliders sit on. Several on one object share it;
+// colliders come and go, which reorders what the world follows, even between a move and the
+// query that must see it; and a query that cannot hit a moved collider leaves it for the
+// next query that can.
+TEST_F(Queries, FollowCollidersThatShareObjectsComeAndGoOrWaitForAQueryThatCanHitThem) {
+  GameObject& crate = Object("Crate", {0, 0, 5});
+  BoxCollider& solid = Box(crate, {1, 1, 1});
+  BoxCollider& sensor = Box(crate, {2, 2, 2}, true);
+  SphereCollider& top = Sphere(crate, 0.25f);
+  top.SetCenter({0, 1, 0});
+  std::vector<GameObject*> posts;
+  for (int i = 0; i < 70; ++i) {
+    posts.push_back(&Object("Post" + std::to_string(i), {static_cast<float>(i), 0, -20}));
+    Box(*posts.back(), {0.5f, 0.5f, 0.5f});
+  }
+  GameObject& road = Object("Road", {0, 0, 30});
+  road.SetLayer(kLayerRoad);
+  Box(road, {1, 1, 1});
+  Steps(1);
+
+  // Gone from the middle of what the world follows, later ones take their places, and the
+  // places they leave are taken by a newcomer.
+  solid.SetEnabled(false);
+  Destroy(*posts[3]);
+  Steps(1);
+  GameObject& late = Object("Late", {0, 0, 60});
+  Box(late, {1, 1, 1});
+  Steps(1);
+
+  Collider* found[8] = {};
+  auto onlyAt = [&](const Vec3& at, bool triggers = false) -> const GameObject* {
+    const int n = world.OverlapSphere(at, 0.1f, found, 8, LayerMask::Everything(), triggers);
+    return n == 1 ? &found[0]->gameObject() : nullptr;
+  };
+  crate.transform().SetPosition({0, 0, -5});
+  EXPECT_EQ(world.OverlapSphere({0, 0, 5}, 1.2f, found, 8, LayerMask::Everything(), true), 0)
+      << "nothing left behind";
+  ASSERT_EQ(world.OverlapSphere({0, 0, -5}, 0.1f, found, 8, LayerMask::Everything(), true), 1);
+  EXPECT_EQ(found[0], &sensor);
+  EXPECT_EQ(onlyAt({0, 1, -5}), &crate) << "the sphere on top came along";
+  EXPECT_EQ(found[0], &top);
+
+  posts.back()->transform().SetPosition({0, 0, 40});
+  road.transform().SetPosition({0, 0, 50});
+  // Only the road's layer: the post moved too, and waits for a query that can hit it.
+  EXPECT_EQ(world.OverlapSphere({0, 0, 50}, 0.1f, found, 8, LayerMask::Of(kLayerRoad)), 1);
+  EXPECT_EQ(onlyAt({0, 0, 40}), posts.back());
+  EXPECT_EQ(onlyAt({69, 0, -20}), nullptr);
+
+  // Moved, and before any query another collider goes, so the moved one changes places.
+  late.transform().SetPosition({0, 0, 70});
+  posts[10]->GetComponent<BoxCollider>()->SetEnabled(false);
+  EXPECT_EQ(onlyAt({0, 0, 70}), &late);
+  EXPECT_EQ(onlyAt({0, 0, 60}), nullptr);
+  EXPECT_EQ(onlyAt({0, 0, 50}), &road);
+}
+
 TEST_F(Queries, SeeLayerScaleAndTriggerChangesAtOnce) {
   GameObject& o = Object("Thing", {0, 0, 0});
   BoxCollider& box = Box(o, {1, 1, 1});
