@@ -463,6 +463,7 @@ void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer, Test
   state.counters["vs_goal"] = (step + build) * ms / kFrameGoalMs;
   state.counters["drawn"] = static_cast<double>(renderer.LastFrame().Size());
   state.counters["ui_items"] = static_cast<double>(renderer.LastFrame().screen.Size());
+  state.counters["shadow_casters"] = static_cast<double>(renderer.LastFrame().shadowCasters.size());
   state.counters["visitors_running"] =
       static_cast<double>(dusk::VisitorRunningSystem::Runnings().size());
   int hunting = 0;

@@ -1,6 +1,8 @@
 #include "engine/render/draw_list.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "engine/render/components.h"
@@ -78,6 +80,51 @@ void SortItems(std::vector<DrawItem>& items, MakeKey makeKey) {
   sorted.reserve(items.size());
   for (const SortKey& k : keys) sorted.push_back(std::move(items[k.index]));
   items.swap(sorted);
+}
+
+// The extent of a box along an axis.
+std::pair<float, float> Span(const Bounds& b, const Vec3& axis) {
+  const float c = glm::dot(b.Center(), axis);
+  const float r = glm::dot(b.Extents(), glm::abs(axis));
+  return {c - r, c + r};
+}
+
+// A caster matters only where its shadow can fall on something the camera sees: its box,
+// pushed along the way the light travels, must meet the box around everything seen. The
+// rest (the dead lying far below the house, a room behind the seen world from the light)
+// would stretch the shadow map over empty space and be drawn into it for nothing.
+void KeepCastersThatShadeTheView(DrawList& out) {
+  if (!out.light.present || out.shadowCasters.empty()) return;
+  Bounds seen;
+  bool anySeen = false;
+  for (const std::vector<DrawItem>* list : {&out.opaque, &out.transparent})
+    for (const DrawItem& item : *list) {
+      if (!anySeen) seen = item.bounds;
+      seen.Encapsulate(item.bounds);
+      anySeen = true;
+    }
+  const Vec3 dir = glm::normalize(out.light.direction);
+  const Vec3 up = std::fabs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+  const Vec3 across = glm::normalize(glm::cross(up, dir));
+  const Vec3 across2 = glm::cross(dir, across);
+  const auto seenA = Span(seen, across);
+  const auto seenB = Span(seen, across2);
+  const auto seenD = Span(seen, dir);
+  size_t kept = 0;
+  for (ShadowCaster& caster : out.shadowCasters) {
+    if (!anySeen) break;
+    const auto a = Span(caster.bounds, across);
+    const auto b = Span(caster.bounds, across2);
+    if (a.second < seenA.first || a.first > seenA.second || b.second < seenB.first ||
+        b.first > seenB.second || Span(caster.bounds, dir).first > seenD.second)
+      continue;
+    if (kept == 0) out.casterBounds = caster.bounds;
+    out.casterBounds.Encapsulate(caster.bounds);
+    if (&out.shadowCasters[kept] != &caster) out.shadowCasters[kept] = std::move(caster);
+    ++kept;
+  }
+  out.shadowCasters.resize(kept);
+  if (kept == 0) out.casterBounds = Bounds();
 }
 
 }  // namespace
@@ -215,6 +262,8 @@ void BuildDrawList(Engine& engine, const Vec2& screenSize, DrawList& out) {
     item.sortingOrder = t->sortingOrder;
     out.transparent.push_back(std::move(item));
   }
+
+  KeepCastersThatShadeTheView(out);
 
   // Opaque work near to far; transparent work by sorting order, then far to near.
   SortItems(out.opaque, [](const DrawItem& item, uint32_t index) {

@@ -90,6 +90,25 @@ TEST_F(DrawListTest, WhatTheCameraCannotSeeIsNotDrawn) {
   EXPECT_NEAR(list.casterBounds.max.x, 500.5f, 1e-4f);
 }
 
+// Under a sun, only what can shade the seen world casts: a box above the view throws its
+// shadow into it; one far below the floor (further along the light than all that is seen)
+// or far beside the view shades nothing seen.
+TEST_F(DrawListTest, UnderASunOnlyCastersWhoseShadowsCanFallInSightCast) {
+  AddSun(_engine, {60, 0, 0});  // down and along +Z
+  AddMesh(_engine, "Floor", "Box", {0, -1, 0}).transform().SetLocalScale({8, 0.2f, 8});
+  AddMesh(_engine, "Seen", "Box", {0, 0, 0});
+  AddMesh(_engine, "AboveTheView", "Box", {0, 30, -18});  // its shadow lands on the floor
+  AddMesh(_engine, "FarBelow", "Box", {0, -43, 25});  // down the light from the floor
+  AddMesh(_engine, "FarBeside", "Box", {500, 0, 0});
+
+  const DrawList& list = Frame();
+  EXPECT_EQ(Names(list.opaque), (std::vector<std::string>{"Floor", "Seen"}));
+  EXPECT_EQ(Names(list.shadowCasters),
+            (std::vector<std::string>{"Floor", "Seen", "AboveTheView"}));
+  EXPECT_NEAR(list.casterBounds.max.y, 30.5f, 1e-4f);
+  EXPECT_NEAR(list.casterBounds.min.y, -1.1f, 1e-4f);
+}
+
 TEST_F(DrawListTest, ObjectsComeBackWhenEnabledAgain) {
   MeshRenderer& r = AddMesh(_engine, "Box", "Box", {0, 0, 0});
   r.gameObject().SetActive(false);
