@@ -216,7 +216,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   else
     _owner.GetScene().RemoveRoot(this);
   _parent = parent;
-  s_hierarchyChanges.fetch_add(1, std::memory_order_relaxed);
+  // Only a move of something with children or components can change what a system recorded
+  // of some object's ancestors; a new object attached where it is made has neither.
+  if (!_children.empty() || !_owner.Components().empty())
+    s_hierarchyChanges.fetch_add(1, std::memory_order_relaxed);
   if (parent) {
     if (&parent->_owner.GetScene() != &_owner.GetScene()) parent->_owner.GetScene().Adopt(_owner);
     parent->AttachChild(this, -1);

@@ -37,8 +37,8 @@ class Transform {
   Transform* Root();
   // Keeps the world pose by default, as a drag of an object in an editor would.
   void SetParent(Transform* parent, bool worldPositionStays = true);
-  // How often any transform anywhere has changed parents. A system that follows the
-  // hierarchy looks at each object again only when this has moved.
+  // How often any transform anywhere with children or components has changed parents. A
+  // system that follows the hierarchy looks at each object again only when this has moved.
   static uint64_t HierarchyChanges() { return s_hierarchyChanges.load(std::memory_order_relaxed); }
   size_t ChildCount() const { return _children.size(); }
   Transform* GetChild(size_t index) const { return _children[index]; }

@@ -70,6 +70,7 @@ struct ColliderState {
   bool warnedShape = false;
   bool warnedLayer = false;
   bool rescaled = false;  // waits in the world's list of parts to build again at a new scale
+  bool chainKnown = false;  // its ancestors recorded at least once
   uint64_t order = 0;     // rises along the world's list of colliders
   std::vector<const Transform*> chain;  // ancestors when last resolved
 };
@@ -102,6 +103,7 @@ struct BodyState {
   Mat4 poseNow{1.0f};
   Mat4 poseBefore{1.0f};
   uint64_t order = 0;    // rises along the world's list of bodies
+  bool chainKnown = false;
   bool rebuilt = false;  // while a rescale puts it together again
   std::vector<const Transform*> chain;
 };
@@ -306,6 +308,9 @@ struct PhysicsWorld::Impl {
   // The hierarchy and layer change counts when every collider and body was last found in
   // its place, and when every watch last matched its object's layer.
   uint64_t checkedHierarchy = ~uint64_t{0};
+  // The hierarchy change count when every recorded chain of ancestors was last known to be
+  // right: while it has not moved, only new colliders and bodies have chains to look at.
+  uint64_t chainsCheckedAt = ~uint64_t{0};
   uint64_t checkedLayers = ~uint64_t{0};
   uint64_t syncedLayers = ~uint64_t{0};
   // The order bodies are written back in must be worked out again: bodies came, went or
@@ -555,11 +560,15 @@ struct PhysicsWorld::Impl {
   }
 
   void ResolveStructure() {
+    const uint64_t hierarchy = Transform::HierarchyChanges();
+    const bool chainsCurrent = hierarchy == chainsCheckedAt;
     for (auto& up : colliders) {
       ColliderState& s = *up;
       const GameObject& obj = s.collider->gameObject();
-      const bool moved = ChainChanged(s.chain, obj.transform());
+      const bool moved =
+          (!chainsCurrent || !s.chainKnown) && ChainChanged(s.chain, obj.transform());
       if (moved) RecordChain(s.chain, obj.transform());
+      s.chainKnown = true;
       BodyState* owner =
           moved || bodySetChanged || s.placement == Placement::None ? FindOwner(obj) : s.owner;
       const bool wantsPart =
@@ -585,10 +594,11 @@ struct PhysicsWorld::Impl {
       }
     }
     for (auto& b : bodies) {
-      if (ChainChanged(b->chain, b->rb->transform())) {
+      if ((!chainsCurrent || !b->chainKnown) && ChainChanged(b->chain, b->rb->transform())) {
         RecordChain(b->chain, b->rb->transform());
         orderDirty = true;
       }
+      b->chainKnown = true;
       bool warned = true;  // reported for its colliders already
       const int layer = LayerOf(b->rb->gameObject(), warned);
       if (layer != b->layer) {
@@ -615,6 +625,7 @@ struct PhysicsWorld::Impl {
       PlaceJoint(*j);
     }
     // Detaching above marks it again; everything is in place now.
+    chainsCheckedAt = hierarchy;
     ++resolves;
     structureDirty = false;
     bodySetChanged = false;

@@ -181,6 +181,39 @@ TEST_F(Bodies, CollidersParentedUnderABodyMoveWithIt) {
   EXPECT_NEAR(hand.transform().Position().z, 0.8f, 1e-3f);
 }
 
+// The bag hangs from a strap with no components of its own. Moving the strap moves the bag
+// in and out of the hand's body, seen even in a step where other colliders come and go; a
+// new object made under the hand changes nothing.
+TEST_F(Bodies, ACollidersPlaceFollowsItsAncestorsWhateverElseChanges) {
+  GameObject& hand = Object("Hand", {0, 5, 0});
+  Box(hand, {0.5f, 0.5f, 0.5f});
+  Rigidbody& rb = Body(hand, false, false);
+  GameObject& strap = Object("Strap", {3, 5, 0});
+  GameObject& bag = Object("Bag", {3, 5, 0}, &strap.transform());
+  SphereCollider& bagVolume = Sphere(bag, 0.2f);
+  Steps(1);
+  ASSERT_EQ(bagVolume.AttachedRigidbody(), nullptr);
+
+  strap.transform().SetParent(&hand.transform());
+  Sphere(Object("Pebble", {-5, 0, 0}), 0.1f);
+  Steps(1);
+  EXPECT_EQ(bagVolume.AttachedRigidbody(), &rb);
+
+  Object("Glove", {0, 5, 0}, &hand.transform());
+  Sphere(Object("Stone", {-6, 0, 0}), 0.1f);
+  Steps(1);
+  EXPECT_EQ(bagVolume.AttachedRigidbody(), &rb);
+  rb.SetVelocity({0, 0, 2});
+  Steps(10);
+  EXPECT_NEAR(bag.transform().Position().z, 0.4f, 1e-3f) << "carried";
+
+  strap.transform().SetParent(nullptr);
+  Sphere(Object("Rock", {-7, 0, 0}), 0.1f);
+  Steps(10);
+  EXPECT_EQ(bagVolume.AttachedRigidbody(), nullptr);
+  EXPECT_NEAR(bag.transform().Position().z, 0.4f, 1e-3f) << "left behind";
+}
+
 TEST_F(Bodies, AKinematicMoverPushesADynamicBodyAside) {
   Floor();
   GameObject& crate = Object("Crate", {0, 0.5f, 0});
