@@ -1,9 +1,15 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace engine {
+
+uint32_t detail::NextServiceSlot() {
+  static std::atomic<uint32_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 namespace {
 Engine* g_current = nullptr;
@@ -41,7 +47,12 @@ Engine::~Engine() {
     while (!s._roots.empty()) DestroyNow(s._roots.back()->gameObject());
   }
   // Services go in reverse order of creation: later ones may use earlier ones.
-  for (auto it = _serviceOrder.rbegin(); it != _serviceOrder.rend(); ++it) _services.erase(*it);
+  // Each leaves its slot first: one torn down later that asks for it gets a new one, as it
+  // always has, rather than the one just gone.
+  for (auto it = _serviceOrder.rbegin(); it != _serviceOrder.rend(); ++it) {
+    if (it->second < _serviceSlots.size()) _serviceSlots[it->second] = nullptr;
+    _services.erase(it->first);
+  }
   _scenes.clear();
   if (g_current == this) g_current = _previous;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -31,6 +32,16 @@ class EngineService {
  public:
   virtual ~EngineService() = default;
 };
+
+namespace detail {
+// A number of its own for each kind of service, the same in every engine.
+uint32_t NextServiceSlot();
+template <class T>
+uint32_t ServiceSlot() {
+  static const uint32_t slot = NextServiceSlot();
+  return slot;
+}
+}  // namespace detail
 
 struct EngineConfig {
   uint64_t seed = 0x5eed;
@@ -111,14 +122,22 @@ class Engine {
   // looks for components of some kind can tell that its last look still holds.
   uint64_t ComponentSetChanges() const { return _componentSetChanges; }
 
+  // Made on first use. Asked for hundreds of times a frame (every gauge asks which camera
+  // draws), so each kind of service has a numbered place of its own and is found there
+  // without hashing its type's name.
   template <class T>
   T& Service() {
+    const uint32_t slot = detail::ServiceSlot<T>();
+    if (slot < _serviceSlots.size() && _serviceSlots[slot])
+      return static_cast<T&>(*_serviceSlots[slot]);
     auto it = _services.find(typeid(T));
     if (it != _services.end()) return static_cast<T&>(*it->second);
     auto owned = std::make_unique<T>(*this);
     T& ref = *owned;
     _services.emplace(typeid(T), std::move(owned));
-    _serviceOrder.push_back(typeid(T));
+    _serviceOrder.push_back({typeid(T), slot});
+    if (slot >= _serviceSlots.size()) _serviceSlots.resize(slot + 1, nullptr);
+    _serviceSlots[slot] = &ref;
     return ref;
   }
 
@@ -176,7 +195,8 @@ class Engine {
   int _systemPasses = 0;
 
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> _services;
-  std::vector<std::type_index> _serviceOrder;
+  std::vector<std::pair<std::type_index, uint32_t>> _serviceOrder;  // with each one's slot
+  std::vector<EngineService*> _serviceSlots;
   Engine* _previous = nullptr;
 };
 

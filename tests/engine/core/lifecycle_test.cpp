@@ -385,3 +385,38 @@ TEST(Lifecycle, ComponentDestroyCallbacksRunWhenTheComponentGoesAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Notes its making and its end, and asks for another service as it ends.
+struct Ledger final : EngineService {
+  explicit Ledger(Engine&) { ++made; }
+  ~Ledger() override { ++gone; }
+  static inline int made = 0;
+  static inline int gone = 0;
+};
+struct Clerk final : EngineService {
+  explicit Clerk(Engine& e) : engine(e) { e.Service<Ledger>(); }
+  // Services go newest first, so the ledger it asked for as it was made is still there.
+  ~Clerk() override { engine.Service<Ledger>(); }
+  Engine& engine;
+};
+
+TEST(Services, EachEngineMakesItsOwnOnceAndTearsThemDownNewestFirst) {
+  Ledger::made = Ledger::gone = 0;
+  {
+    Engine first;
+    Engine second;
+    Ledger& a = first.Service<Ledger>();
+    EXPECT_EQ(&first.Service<Ledger>(), &a);
+    EXPECT_NE(&second.Service<Ledger>(), &a);
+    EXPECT_EQ(Ledger::made, 2);
+    Engine third;
+    third.Service<Clerk>();
+    EXPECT_EQ(Ledger::made, 3);
+  }
+  EXPECT_EQ(Ledger::made, 3) << "a clerk torn down before its ledger asks for the live one";
+  EXPECT_EQ(Ledger::gone, 3);
+}
+
+}  // namespace
