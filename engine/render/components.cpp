@@ -53,22 +53,23 @@ void MeshFilter::Serialize(Archive& ar) {
 
 // ----- MeshRenderer
 
-std::shared_ptr<const Mesh> MeshRenderer::GetMeshShared() const {
+const std::shared_ptr<const Mesh>& MeshRenderer::MeshRef() const {
+  static const std::shared_ptr<const Mesh> kNone;
   MeshFilter* f = _filter.Get();
   if (!f || &f->gameObject() != &gameObject()) {
     f = gameObject().GetComponent<MeshFilter>();
     _filter = f ? f->HandleAs<MeshFilter>() : Handle<MeshFilter>();
   }
-  return f ? f->GetMesh() : nullptr;
+  return f ? f->GetMesh() : kNone;
 }
 
-const Mesh* MeshRenderer::GetMesh() const { return GetMeshShared().get(); }
+const Mesh* MeshRenderer::GetMesh() const { return MeshRef().get(); }
 
 const Bounds& MeshRenderer::LocalBounds(const Mesh& mesh) const {
   // A new mesh may reuse a freed one's address; the weak pointer tells them apart.
   if (_boundsMesh != &mesh || _boundsOf.expired()) {
     _boundsMesh = &mesh;
-    _boundsOf = GetMeshShared();
+    _boundsOf = MeshRef();
     _localBounds = mesh.ComputeBounds();
   }
   return _localBounds;

@@ -53,7 +53,10 @@ class MeshRenderer final : public Component {
   }
   // The mesh of the MeshFilter beside it, or null.
   const Mesh* GetMesh() const;
-  std::shared_ptr<const Mesh> GetMeshShared() const;
+  std::shared_ptr<const Mesh> GetMeshShared() const { return MeshRef(); }
+  // The filter's own pointer (an empty one without a filter), for a caller that copies it
+  // only where it keeps it: valid until the filter's mesh changes or the filter goes.
+  const std::shared_ptr<const Mesh>& MeshRef() const;
   // The mesh's own bounds, measured once per mesh.
   const Bounds& LocalBounds(const Mesh& mesh) const;
   // Asks for what GetMeshShared will read, for a frame that walks every renderer: each one,

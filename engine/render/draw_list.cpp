@@ -82,11 +82,13 @@ void SortItems(std::vector<DrawItem>& items, MakeKey makeKey) {
   items.swap(sorted);
 }
 
-// The extent of a box along an axis.
-std::pair<float, float> Span(const Bounds& b, const Vec3& axis) {
-  const float c = glm::dot(b.Center(), axis);
-  const float r = glm::dot(b.Extents(), glm::abs(axis));
-  return {c - r, c + r};
+// The extent along `axis` of the box with centre `c` and half size `e`; `absAxis` is the
+// axis with its signs dropped.
+inline std::pair<float, float> Span(const Vec3& c, const Vec3& e, const Vec3& axis,
+                                    const Vec3& absAxis) {
+  const float mid = c.x * axis.x + c.y * axis.y + c.z * axis.z;
+  const float half = e.x * absAxis.x + e.y * absAxis.y + e.z * absAxis.z;
+  return {mid - half, mid + half};
 }
 
 // A caster matters only where its shadow can fall on something the camera sees: its box,
@@ -107,17 +109,24 @@ void KeepCastersThatShadeTheView(DrawList& out) {
   const Vec3 up = std::fabs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
   const Vec3 across = glm::normalize(glm::cross(up, dir));
   const Vec3 across2 = glm::cross(dir, across);
-  const auto seenA = Span(seen, across);
-  const auto seenB = Span(seen, across2);
-  const auto seenD = Span(seen, dir);
+  const Vec3 absA = glm::abs(across), absB = glm::abs(across2), absD = glm::abs(dir);
+  const Vec3 seenC = seen.Center(), seenE = seen.Extents();
+  const auto seenA = Span(seenC, seenE, across, absA);
+  const auto seenB = Span(seenC, seenE, across2, absB);
+  const auto seenD = Span(seenC, seenE, dir, absD);
   size_t kept = 0;
   for (ShadowCaster& caster : out.shadowCasters) {
     if (!anySeen) break;
-    const auto a = Span(caster.bounds, across);
-    const auto b = Span(caster.bounds, across2);
-    if (a.second < seenA.first || a.first > seenA.second || b.second < seenB.first ||
-        b.first > seenB.second || Span(caster.bounds, dir).first > seenD.second)
-      continue;
+    // What the camera sees shades what it sees.
+    if (!caster.seen) {
+      const Vec3 c = (caster.bounds.min + caster.bounds.max) * 0.5f;
+      const Vec3 e = (caster.bounds.max - caster.bounds.min) * 0.5f;
+      const auto a = Span(c, e, across, absA);
+      const auto b = Span(c, e, across2, absB);
+      if (a.second < seenA.first || a.first > seenA.second || b.second < seenB.first ||
+          b.first > seenB.second || Span(c, e, dir, absD).first > seenD.second)
+        continue;
+    }
     if (kept == 0) out.casterBounds = caster.bounds;
     out.casterBounds.Encapsulate(caster.bounds);
     if (&out.shadowCasters[kept] != &caster) out.shadowCasters[kept] = std::move(caster);
@@ -165,7 +174,7 @@ void BuildDrawList(Engine& engine, const Vec2& screenSize, DrawList& out) {
     if (k + 2 * kAhead < renderers.size()) __builtin_prefetch(renderers[k + 2 * kAhead]);
     if (k + kAhead < renderers.size()) renderers[k + kAhead]->PrefetchMesh();
     const MeshRenderer* r = renderers[k];
-    std::shared_ptr<const Mesh> mesh = r->GetMeshShared();
+    const std::shared_ptr<const Mesh>& mesh = r->MeshRef();
     if (!mesh || mesh->indices.empty()) continue;
     DrawItem item;
     item.kind = DrawKind::Mesh;
@@ -184,7 +193,7 @@ void BuildDrawList(Engine& engine, const Vec2& screenSize, DrawList& out) {
       item.material = r->MaterialFor(s);
       item.castShadows = r->castShadows && !item.material.transparent;
       if (item.castShadows) {
-        out.shadowCasters.push_back({item.object, item.mesh, s, item.model, item.bounds});
+        out.shadowCasters.push_back({item.object, item.mesh, s, visible, item.model, item.bounds});
         if (!anyCaster) out.casterBounds = item.bounds;
         out.casterBounds.Encapsulate(item.bounds);
         anyCaster = true;

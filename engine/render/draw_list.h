@@ -47,6 +47,7 @@ struct ShadowCaster {
   const GameObject* object = nullptr;
   std::shared_ptr<const Mesh> mesh;
   uint32_t submesh = 0;
+  bool seen = false;  // by the camera too
   Mat4 model{1.0f};
   Bounds bounds;
 };
