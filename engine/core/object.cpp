@@ -254,8 +254,6 @@ uint32_t ExactTypeIndex(const std::type_info& type) {
 
 }  // namespace detail
 
-Transform& Component::transform() const { return _owner->transform(); }
-
 bool Component::IsActiveAndEnabled() const {
   return _enabled && !_destroying && _owner->ActiveInHierarchy();
 }

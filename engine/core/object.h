@@ -386,4 +386,7 @@ class GameObject {
   size_t _sceneIndex = 0;
 };
 
+// Asked for everywhere, many times a step: inline.
+inline Transform& Component::transform() const { return _owner->transform(); }
+
 }  // namespace engine
