@@ -3,7 +3,6 @@
 // be had) one whole offscreen frame. The draw list is compared with the bare scan of the
 // scenes that a renderer without its enabled lists would need before doing any work.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -523,50 +522,7 @@ void BM_TestHouse_Frame_ColdCache(benchmark::State& state) {
 }
 BENCHMARK(BM_TestHouse_Frame_ColdCache)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-// A phone's GPU does not draw on the game's core, and the software rasteriser that stands in
-// for it here would: its threads, started with the context, share the game thread's core
-// and its caches, and the frame measured is then the rasteriser's as much as the game's.
-// When the process may use more than one core, the rasteriser is started on all of them but
-// the first, and the game's thread keeps that one to itself. The cores' shared cache is
-// still shared, as a phone's is with its GPU.
-class RasteriserOffGameCore {
- public:
-  RasteriserOffGameCore() {
-    CPU_ZERO(&saved_);
-    if (sched_getaffinity(0, sizeof saved_, &saved_) != 0 || CPU_COUNT(&saved_) < 2) return;
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-      if (CPU_ISSET(c, &saved_)) {
-        gameCore_ = c;
-        break;
-      }
-    cpu_set_t others = saved_;
-    CPU_CLR(gameCore_, &others);
-    split_ = sched_setaffinity(0, sizeof others, &others) == 0;
-  }
-  RasteriserOffGameCore(const RasteriserOffGameCore&) = delete;
-  RasteriserOffGameCore& operator=(const RasteriserOffGameCore&) = delete;
-  ~RasteriserOffGameCore() {
-    if (split_) sched_setaffinity(0, sizeof saved_, &saved_);
-  }
-
-  // Once the rasteriser's threads are running: the game's thread moves to its own core.
-  void TakeGameCore() const {
-    if (!split_) return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(gameCore_, &one);
-    sched_setaffinity(0, sizeof one, &one);
-  }
-  bool Split() const { return split_; }
-
- private:
-  cpu_set_t saved_;
-  int gameCore_ = -1;
-  bool split_ = false;
-};
-
 void BM_TestHouse_Frame_Offscreen(benchmark::State& state) {
-  RasteriserOffGameCore cores;
   Engine e;
   Renderer& renderer = e.Service<Renderer>();
   std::string error;
@@ -574,8 +530,6 @@ void BM_TestHouse_Frame_Offscreen(benchmark::State& state) {
     state.SkipWithError(("no GL context: " + error).c_str());
     return;
   }
-  cores.TakeGameCore();
-  state.counters["game_core_own"] = cores.Split() ? 1 : 0;
   TestHouse house;
   if (!house.Build(e, error)) {
     state.SkipWithError(error.c_str());
