@@ -489,7 +489,11 @@ void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer, Test
   state.counters["dead_fallen_out"] = fallen;
 }
 
-void BM_TestHouse_Frame_Null(benchmark::State& state) {
+// The null renderer's frames; `cold` empties the caches between them, as the software
+// rasteriser empties them when it draws a frame (its multisampled target alone is as large
+// as the processor's last-level cache): the offscreen run's update without its three hundred
+// slow frames, for quick comparisons while changing the update.
+void RunNullHouse(benchmark::State& state, bool cold) {
   Engine e;
   Renderer& renderer = e.Service<Renderer>();
   renderer.Start({.backend = Backend::Null, .width = 540, .height = 960});
@@ -499,27 +503,14 @@ void BM_TestHouse_Frame_Null(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  house.sweepBetweenFrames = cold;
   RunHouseFrames(state, e, renderer, house);
 }
+
+void BM_TestHouse_Frame_Null(benchmark::State& state) { RunNullHouse(state, false); }
 BENCHMARK(BM_TestHouse_Frame_Null)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-// The null renderer's frames with the caches emptied between them, as the software
-// rasteriser empties them when it draws a frame: its multisampled target alone is as large
-// as the processor's last-level cache. This is the offscreen run's step without its
-// three hundred slow frames, for quick comparisons while changing the update.
-void BM_TestHouse_Frame_ColdCache(benchmark::State& state) {
-  Engine e;
-  Renderer& renderer = e.Service<Renderer>();
-  renderer.Start({.backend = Backend::Null, .width = 540, .height = 960});
-  std::string error;
-  TestHouse house;
-  if (!house.Build(e, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  house.sweepBetweenFrames = true;
-  RunHouseFrames(state, e, renderer, house);
-}
+void BM_TestHouse_Frame_ColdCache(benchmark::State& state) { RunNullHouse(state, true); }
 BENCHMARK(BM_TestHouse_Frame_ColdCache)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_TestHouse_Frame_Offscreen(benchmark::State& state) {
