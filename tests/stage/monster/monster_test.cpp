@@ -198,24 +198,28 @@ TEST_F(MonsterBase, ResetRemoveAndListsByKind) {
     made.push_back(m);
   }
   EXPECT_EQ(_manager->GetDeployedMonsters(7), (std::vector<Monster*>{made[0], made[2]}));
+  // Handles, not the pointers, are asked once the monsters are gone: those are freed.
+  std::vector<engine::Handle<Monster>> handles;
+  for (Monster* m : made) handles.push_back(m->HandleAs<Monster>());
   _manager->RemoveMonster(*made[0]);
   EXPECT_EQ(_manager->GetDeployedMonsters(7), (std::vector<Monster*>{made[2]}));
   Step();
-  EXPECT_TRUE(made[0]->IsDestroyed());
+  EXPECT_FALSE(handles[0].IsAlive());
   _manager->ResetMonsters();
   EXPECT_TRUE(_manager->GetDeployedMonsters().empty());
   Step();
-  EXPECT_TRUE(made[1]->IsDestroyed());
-  EXPECT_TRUE(made[2]->IsDestroyed());
+  EXPECT_FALSE(handles[1].IsAlive());
+  EXPECT_FALSE(handles[2].IsAlive());
 }
 
 TEST_F(MonsterBase, LeavingTheHouseDestroysThePlacedMonsters) {
   PoolOf({{7, 1}});
   Monster* m = _manager->GetMonsterInstance(7);
   _manager->Deploy(*m);
+  const engine::Handle<Monster> handle = m->HandleAs<Monster>();
   _manager->Dispose();
   Step();
-  EXPECT_TRUE(m->IsDestroyed());
+  EXPECT_FALSE(handle.IsAlive());
 }
 
 TEST_F(MonsterBase, RenderersHideAndShowTogether) {
