@@ -1890,7 +1890,6 @@ void PhysicsWorld::SetSolverIterations(int iterations) {
   _impl->world.getSolverInfo().m_numIterations = std::max(iterations, 1);
 }
 
-bool PhysicsWorld::RescalesInPlace() const { return _impl->rescalesInPlace; }
 void PhysicsWorld::SetRescalesInPlace(bool inPlace) { _impl->rescalesInPlace = inPlace; }
 
 void PhysicsWorld::SyncTransforms() { _impl->PrepareQuery(); }

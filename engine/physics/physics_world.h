@@ -57,7 +57,6 @@ class PhysicsWorld final : public EngineService {
   // Normally only those parts and bodies are put together again; switched off, each such
   // step re-reads the whole world's structure, as any other change does. The two end the
   // same to the bit, which is what the switch is there to show.
-  bool RescalesInPlace() const;
   void SetRescalesInPlace(bool inPlace);
 
   const LayerCollisionMatrix& LayerCollision() const;
