@@ -202,6 +202,57 @@ struct TriggerPair {
   bool operator==(const TriggerPair& o) const { return lo == o.lo && hi == o.hi; }
 };
 
+// The overlaps of the last report and of this one, told apart without sorting the hundreds
+// that carry on from step to step: a set of pairs by serial, open addressed, whose slots
+// belong to the current round only (by stamp) so that a round starts without clearing.
+class PairMarks {
+ public:
+  static constexpr uint8_t kBefore = 1;
+  static constexpr uint8_t kNow = 2;
+
+  // A new round for at most `pairs` different pairs, every pair unmarked.
+  void Begin(size_t pairs) {
+    size_t want = 64;
+    while (want < pairs * 2) want <<= 1;
+    if (want > _slots.size()) {
+      _slots.assign(want, Slot{});
+      _stamp = 0;
+    }
+    if (++_stamp == 0) {
+      for (Slot& s : _slots) s.stamp = 0;
+      _stamp = 1;
+    }
+  }
+
+  // Adds `marks` to the pair's and returns those it had before.
+  uint8_t Mark(const TriggerPair& p, uint8_t marks) {
+    const size_t mask = _slots.size() - 1;
+    uint64_t h = (p.lo * 0x9E3779B97F4A7C15ull) ^ (p.hi * 0xC2B2AE3D27D4EB4Full);
+    for (size_t i = (h ^ (h >> 29)) & mask;; i = (i + 1) & mask) {
+      Slot& s = _slots[i];
+      if (s.stamp != _stamp) {
+        s = {p.lo, p.hi, _stamp, marks};
+        return 0;
+      }
+      if (s.lo == p.lo && s.hi == p.hi) {
+        const uint8_t had = s.marks;
+        s.marks = static_cast<uint8_t>(had | marks);
+        return had;
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    uint64_t lo = 0;
+    uint64_t hi = 0;
+    uint32_t stamp = 0;
+    uint8_t marks = 0;
+  };
+  std::vector<Slot> _slots;
+  uint32_t _stamp = 0;
+};
+
 struct TriggerEvent {
   Handle<Component> a;
   Handle<Component> b;
@@ -332,7 +383,9 @@ struct PhysicsWorld::Impl {
   std::vector<TriggerPair> nextPairs;
   std::vector<TriggerEvent> pendingExits;
   std::vector<TriggerEvent> events;
-  std::vector<TriggerEvent> enters;
+  std::vector<TriggerPair> exits;
+  std::vector<TriggerPair> enters;
+  PairMarks pairMarks;
   std::vector<ColliderState*> found;
   std::vector<const btCollisionObject*> candidates;
   std::vector<RayHitRecord> rayHits;
@@ -1625,30 +1678,31 @@ struct PhysicsWorld::Impl {
           lookingTriggers.push_back(t);
     }
     for (ColliderState* t : lookingTriggers) FindTriggerPairs(*t);
-    std::sort(nextPairs.begin(), nextPairs.end());
-    nextPairs.erase(std::unique(nextPairs.begin(), nextPairs.end()), nextPairs.end());
+    // nextPairs holds every overlap as found, some twice (two triggers that both look).
+    pairMarks.Begin(pairs.size() + nextPairs.size());
+    for (const TriggerPair& p : pairs) pairMarks.Mark(p, PairMarks::kBefore);
+    enters.clear();
+    size_t kept = 0;
+    for (const TriggerPair& p : nextPairs) {
+      const uint8_t had = pairMarks.Mark(p, PairMarks::kNow);
+      if (had & PairMarks::kNow) continue;
+      if (!(had & PairMarks::kBefore)) enters.push_back(p);
+      nextPairs[kept++] = p;
+    }
+    nextPairs.resize(kept);
+    exits.clear();
+    for (const TriggerPair& p : pairs)
+      if (!(pairMarks.Mark(p, 0) & PairMarks::kNow)) exits.push_back(p);
+    std::sort(exits.begin(), exits.end());
+    std::sort(enters.begin(), enters.end());
 
     // Exits of colliders that went away first, in the order they went; then overlaps that
     // ended, then new ones, each in serial order.
     events.clear();
     events.swap(pendingExits);
-    enters.clear();
-    size_t i = 0;
-    size_t k = 0;
-    while (i < pairs.size() || k < nextPairs.size()) {
-      if (k == nextPairs.size() || (i < pairs.size() && pairs[i] < nextPairs[k])) {
-        events.push_back({pairs[i].a->GetHandle(), pairs[i].b->GetHandle(), false});
-        ++i;
-      } else if (i == pairs.size() || nextPairs[k] < pairs[i]) {
-        enters.push_back({nextPairs[k].a->GetHandle(), nextPairs[k].b->GetHandle(), true});
-        ++k;
-      } else {
-        ++i;
-        ++k;
-      }
-    }
+    for (const TriggerPair& p : exits) events.push_back({p.a->GetHandle(), p.b->GetHandle(), false});
+    for (const TriggerPair& p : enters) events.push_back({p.a->GetHandle(), p.b->GetHandle(), true});
     pairs.swap(nextPairs);
-    events.insert(events.end(), enters.begin(), enters.end());
     // Listeners may enable, disable and destroy things: the list is walked by index and
     // every report checks that both colliders still exist.
     for (size_t e = 0; e < events.size(); ++e) Deliver(events[e]);
@@ -1996,9 +2050,12 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
   Impl& m = *_impl;
   // Its overlaps end now; the listeners hear of it at the next report (or as it is
   // destroyed, whichever comes first).
+  m.exits.clear();
   for (const TriggerPair& p : m.pairs)
-    if (p.a == &c || p.b == &c)
-      m.pendingExits.push_back({p.a->GetHandle(), p.b->GetHandle(), false});
+    if (p.a == &c || p.b == &c) m.exits.push_back(p);
+  std::sort(m.exits.begin(), m.exits.end());
+  for (const TriggerPair& p : m.exits)
+    m.pendingExits.push_back({p.a->GetHandle(), p.b->GetHandle(), false});
   std::erase_if(m.pairs, [&](const TriggerPair& p) { return p.a == &c || p.b == &c; });
   m.Detach(*s);
   if (s->rescaled) std::erase(m.rescaled, s);

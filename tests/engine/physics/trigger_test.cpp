@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -149,6 +150,107 @@ TEST_F(Triggers, ReportsOfOneStepComeInTheOrderCollidersWereCreated) {
   engine.ActiveScene().Find("C")->transform().SetPosition({0, 0.5f, 0});
   Steps(1);
   EXPECT_EQ(gate.lines, (Lines{"Enter:C", "Enter:A", "Enter:B"}));
+}
+
+TEST_F(Triggers, EndedOverlapsComeBeforeNewOnesEachInTheOrderCollidersWereCreated) {
+  TriggerLog& gate = Gate();
+  for (const char* name : {"D", "B", "C", "A"}) Sphere(Object(name, {50, 0, 0}), 0.25f);
+  auto place = [&](const char* name, Vec3 at) {
+    engine.ActiveScene().Find(name)->transform().SetPosition(at);
+  };
+  place("A", {-0.5f, 0, 0});
+  place("B", {0.5f, 0, 0});
+  place("C", {0, 0.5f, 0});
+  Steps(1);
+  gate.lines.clear();
+  // In one step: A and C leave, D arrives, B stays.
+  place("C", {50, 0, 0});
+  place("A", {-50, 0, 0});
+  place("D", {0, -0.5f, 0});
+  Steps(1);
+  EXPECT_EQ(gate.lines, (Lines{"Exit:C", "Exit:A", "Enter:D"}));
+  Steps(2);
+  EXPECT_EQ(gate.lines.size(), 3u);
+}
+
+TEST_F(Triggers, DestroyingAVolumeEndsItsOverlapsInTheOrderTheOthersWereCreated) {
+  GameObject& g = Object("Gate");
+  Box(g, {2, 2, 2}, true);
+  g.AddComponent<TriggerLog>();
+  std::vector<TriggerLog*> logs;
+  for (const char* name : {"C", "A", "B"}) {
+    GameObject& o = Object(name, {50, 0, 0});
+    Sphere(o, 0.25f);
+    logs.push_back(&o.AddComponent<TriggerLog>());
+  }
+  // Placed in yet another order, so the order they were found in is neither.
+  for (const char* name : {"B", "C", "A"})
+    engine.ActiveScene().Find(name)->transform().SetPosition({0, 0, 0});
+  Steps(1);
+
+  struct ExitOrder final : Component, ITriggerListener {
+    void OnTriggerEnter(Collider&) override {}
+    void OnTriggerExit(Collider&) override { order->push_back(gameObject().Name()); }
+    Lines* order = nullptr;
+  };
+  Lines order;
+  for (TriggerLog* log : logs) {
+    log->gameObject().AddComponent<ExitOrder>().order = &order;
+    log->lines.clear();
+  }
+  engine.DestroyImmediate(g);
+  Steps(1);
+  for (TriggerLog* log : logs) EXPECT_EQ(log->lines, (Lines{"Exit:Gate"}));
+  EXPECT_EQ(order, (Lines{"C", "A", "B"}));
+}
+
+// A crowd through a row of gates: each overlap begins once and ends once, whether the two
+// that meet are a gate and a runner or two gates that both look for overlaps.
+TEST_F(Triggers, ACrowdThroughManyGatesHearsEachOverlapBeginAndEndOnce) {
+  constexpr int kGates = 12;
+  constexpr int kRunners = 60;
+  std::vector<TriggerLog*> gates;
+  for (int g = 0; g < kGates; ++g) {
+    GameObject& o = Object("Gate" + std::to_string(g), {g * 3.0f, 0, 0});
+    Box(o, {3.5f, 2, 2}, true);  // each overlaps its neighbours
+    gates.push_back(&o.AddComponent<TriggerLog>());
+  }
+  std::vector<GameObject*> runners;
+  for (int r = 0; r < kRunners; ++r) {
+    GameObject& o = Object("Runner" + std::to_string(r), {-3.0f - r * 0.2f, 0, 0});
+    Sphere(o, 0.2f, r % 3 == 0);  // some carry trigger volumes, as visitors do
+    runners.push_back(&o);
+  }
+  for (int step = 0; step < 260; ++step) {
+    for (GameObject* o : runners) {
+      Vec3 p = o->transform().Position();
+      o->transform().SetPosition({p.x + 0.25f, 0, 0});
+    }
+    Steps(1);
+  }
+  for (int g = 0; g < kGates; ++g) {
+    SCOPED_TRACE(g);
+    const Lines& lines = gates[g]->lines;
+    int enters = 0;
+    int exits = 0;
+    for (const std::string& l : lines)
+      if (l.find("Runner") != std::string::npos) (l.rfind("Enter:", 0) == 0 ? enters : exits)++;
+    EXPECT_EQ(enters, kRunners);
+    EXPECT_EQ(exits, kRunners);
+    // The neighbours met once, at the start, and never parted.
+    Lines met;
+    for (const std::string& l : lines)
+      if (l.find("Gate") != std::string::npos) met.push_back(l);
+    Lines expected;
+    if (g > 0) expected.push_back("Enter:Gate" + std::to_string(g - 1));
+    if (g + 1 < kGates) expected.push_back("Enter:Gate" + std::to_string(g + 1));
+    EXPECT_EQ(met, expected);
+    for (int r = 0; r < kRunners; ++r) {
+      const std::string name = "Runner" + std::to_string(r);
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), "Enter:" + name), 1) << name;
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), "Exit:" + name), 1) << name;
+    }
+  }
 }
 
 TEST_F(Triggers, LayersThatDoNotCollideNeverReport) {
