@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "engine/core/process_stats.h"
+
 namespace engine {
 
 uint32_t detail::NextServiceSlot() {
@@ -20,6 +22,7 @@ constexpr uint8_t kListMask[3] = {kStepUpdate, kStepFixedUpdate, kStepLateUpdate
 }  // namespace
 
 Engine::Engine(EngineConfig config) : _headless(config.headless) {
+  KeepHeapInLargePages();
   _clock = std::move(config.clock);
   if (!_clock) {
     if (_headless)

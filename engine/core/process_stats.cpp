@@ -1,13 +1,21 @@
 #include "engine/core/process_stats.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace engine {
 
@@ -39,6 +47,47 @@ double BootSecondsNow() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// The address range of the heap the C library grows by moving the program break (the
+// system may list it in more than one piece).
+bool HeapRange(uintptr_t& start, uintptr_t& end) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  start = UINTPTR_MAX;
+  end = 0;
+  while (std::getline(maps, line)) {
+    if (line.find("[heap]") == std::string::npos) continue;
+    char* rest = nullptr;
+    const uintptr_t from = std::strtoull(line.c_str(), &rest, 16);
+    if (!rest || *rest != '-') continue;
+    const uintptr_t to = std::strtoull(rest + 1, nullptr, 16);
+    if (to <= from) continue;
+    start = std::min(start, from);
+    end = std::max(end, to);
+  }
+  return end > start;
+}
+
+bool AdviseHeap() {
+  // The heap is grown well ahead, once, so that it is one range the advice covers: a later
+  // growth would be a range of its own, in small pages. Untouched, the room costs nothing.
+  // Blocks up to 32 MiB come from the heap too (the library's default sends those over
+  // 128 KiB to mappings of their own, which the advice does not reach): the draw lists and
+  // the physics world's arrays are of that size.
+  constexpr int kAhead = 128 << 20;
+  constexpr int kOwnMappingsFrom = 32 << 20;
+  if (!mallopt(M_TOP_PAD, kAhead) || !mallopt(M_MMAP_THRESHOLD, kOwnMappingsFrom)) return false;
+  // More than the heap has free at start, so it grows, by the room above. Through a volatile
+  // pointer, or the compiler drops the pair as having no effect.
+  void* volatile grow = malloc(8 << 20);
+  free(grow);
+  uintptr_t start = 0;
+  uintptr_t end = 0;
+  if (!HeapRange(start, end)) return false;
+  return madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0;
+}
+#endif
+
 }  // namespace
 
 double SecondsSinceProcessStart() {
@@ -53,6 +102,15 @@ int64_t PeakResidentBytes() {
   rusage usage{};
   if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
   return static_cast<int64_t>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
+}
+
+bool KeepHeapInLargePages() {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+  static const bool advised = AdviseHeap();
+  return advised;
+#else
+  return false;
+#endif
 }
 
 }  // namespace engine
