@@ -432,7 +432,7 @@ void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer, Test
   }
   renderer.SetRenderEveryFrame(false);
   using Clock = std::chrono::steady_clock;
-  double step = 0, stepCpu = 0, driver = 0, build = 0, total = 0;
+  double step = 0, stepCpu = 0, driver = 0, build = 0, buildCpu = 0, total = 0;
   int64_t frames = 0;
   int64_t deaths = 0;
   for (auto _ : state) {
@@ -447,6 +447,7 @@ void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer, Test
     total += std::chrono::duration<double>(t2 - t0).count();
     driver += renderer.LastBackendSeconds();
     build += renderer.LastBuildSeconds();
+    buildCpu += renderer.LastBuildCpuSeconds();
     ++frames;
     deaths += house.Refill();
     if (house.sweepBetweenFrames) SweepCaches();
@@ -457,9 +458,12 @@ void RunHouseFrames(benchmark::State& state, Engine& e, Renderer& renderer, Test
   state.counters["step_ms"] = step * ms;
   state.counters["step_cpu_ms"] = stepCpu * ms;
   state.counters["draw_list_ms"] = build * ms;
-  // What the goal limits to 2 ms.
-  state.counters["cpu_outside_driver_ms"] = (step + build) * ms;
-  state.counters["vs_goal"] = (step + build) * ms / kFrameGoalMs;
+  // What the goal limits to 2 ms: the game thread's processor time. The wall-clock figure
+  // also holds whatever else ran on its core meanwhile; pinned to one core, that is the
+  // software rasteriser's threads winding down after each frame.
+  state.counters["cpu_outside_driver_ms"] = (stepCpu + buildCpu) * ms;
+  state.counters["wall_outside_driver_ms"] = (step + build) * ms;
+  state.counters["vs_goal"] = (stepCpu + buildCpu) * ms / kFrameGoalMs;
   state.counters["drawn"] = static_cast<double>(renderer.LastFrame().Size());
   state.counters["ui_items"] = static_cast<double>(renderer.LastFrame().screen.Size());
   state.counters["shadow_casters"] = static_cast<double>(renderer.LastFrame().shadowCasters.size());

@@ -1,5 +1,7 @@
 #include "engine/render/renderer.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -113,13 +115,23 @@ PixelRect GameArea(PixelSize size, float widestAspect) {
   return area;
 }
 
+namespace {
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+}  // namespace
+
 void Renderer::Render() {
   using Clock = std::chrono::steady_clock;
   const auto t0 = Clock::now();
+  const double cpu0 = ThreadCpuSeconds();
   BuildDrawList(_engine, _backend->ScreenSize(), _list);
   // Copied, not moved: the interface layer refills its list in place every frame, keeping
   // the capacity, and a frame drawn twice shows the same interface twice.
   _list.screen = _interface;
+  _buildCpuSeconds = ThreadCpuSeconds() - cpu0;
   const auto t1 = Clock::now();
   _backend->Draw(_list, _stats);
   _buildSeconds = std::chrono::duration<double>(t1 - t0).count();

@@ -99,6 +99,9 @@ class Renderer final : public EngineService {
   // them, nothing for the null one) and in building its draw list.
   double LastBackendSeconds() const { return _backendSeconds; }
   double LastBuildSeconds() const { return _buildSeconds; }
+  // The processor time this thread spent building it: the wall-clock figure less whatever
+  // else the system ran meanwhile (a software driver's threads finishing on the same core).
+  double LastBuildCpuSeconds() const { return _buildCpuSeconds; }
   int64_t FramesRendered() const { return _framesRendered; }
 
   // The last rendered frame's pixels. False with a message on the null back end or before
@@ -117,6 +120,7 @@ class Renderer final : public EngineService {
   int64_t _framesRendered = 0;
   double _backendSeconds = 0;
   double _buildSeconds = 0;
+  double _buildCpuSeconds = 0;
 };
 
 // Writes the current engine's last rendered frame to a PNG. False with a message when there
