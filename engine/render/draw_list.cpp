@@ -68,18 +68,33 @@ struct SortKey {
 };
 
 // An item is a few hundred bytes, and sorting the items themselves moves each many times:
-// small keys are sorted instead, and each item is moved once, into its place.
+// small keys are sorted instead, and each item is then moved once, into its place, within
+// the list itself. A second list to move them into would double the memory a frame writes,
+// and at the start of a frame little of either is still in the caches.
 template <typename MakeKey>
 void SortItems(std::vector<DrawItem>& items, MakeKey makeKey) {
   thread_local std::vector<SortKey> keys;
-  thread_local std::vector<DrawItem> sorted;
   keys.clear();
   for (uint32_t i = 0; i < items.size(); ++i) keys.push_back(makeKey(items[i], i));
   std::sort(keys.begin(), keys.end());
-  sorted.clear();
-  sorted.reserve(items.size());
-  for (const SortKey& k : keys) sorted.push_back(std::move(items[k.index]));
-  items.swap(sorted);
+  // Place k takes the item found at keys[k].index. Each cycle of that permutation is walked
+  // once; a place that has its item is marked by pointing at itself.
+  const auto n = static_cast<uint32_t>(items.size());
+  for (uint32_t start = 0; start < n; ++start) {
+    if (keys[start].index == start) continue;
+    DrawItem held = std::move(items[start]);
+    uint32_t place = start;
+    for (;;) {
+      const uint32_t from = keys[place].index;
+      keys[place].index = place;
+      if (from == start) {
+        items[place] = std::move(held);
+        break;
+      }
+      items[place] = std::move(items[from]);
+      place = from;
+    }
+  }
 }
 
 // The extent along `axis` of the box with centre `c` and half size `e`; `absAxis` is the

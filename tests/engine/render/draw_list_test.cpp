@@ -2,7 +2,10 @@
 // material, under which light, seen by which camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <filesystem>
 
 #include "engine/core/log.h"
@@ -64,6 +67,32 @@ TEST_F(DrawListTest, EqualDepthsKeepTheOrderTheRenderersWereEnabledIn) {
   for (const char* name : {"A", "B", "C"}) AddMesh(_engine, name, "Box", {0, 0, 2});
   EXPECT_EQ(Names(Frame().opaque), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(Names(Frame().opaque), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+// A crowd made in an order unrelated to depth, some at equal depths: every one drawn once,
+// near to far, and the equal ones in the order they were made.
+TEST_F(DrawListTest, AShuffledCrowdComesOutNearToFarEachOnce) {
+  constexpr int kCount = 97;
+  for (int i = 0; i < kCount; ++i) {
+    const int slot = (i * 37) % kCount;  // 37 and 97 share no factor: a full shuffle
+    AddMesh(_engine, std::to_string(i), "Box", {(i % 5) - 2.0f, 0, static_cast<float>(slot / 3)});
+  }
+  for (int frame = 0; frame < 2; ++frame) {
+    const DrawList& list = Frame();
+    ASSERT_EQ(list.opaque.size(), static_cast<size_t>(kCount));
+    std::vector<int> seen(kCount, 0);
+    for (size_t k = 0; k < list.opaque.size(); ++k) {
+      const int made = std::stoi(list.opaque[k].object->Name());
+      ++seen[made];
+      if (k == 0) continue;
+      const DrawItem& before = list.opaque[k - 1];
+      ASSERT_LE(before.depth, list.opaque[k].depth) << k;
+      if (before.depth == list.opaque[k].depth) {
+        EXPECT_LT(std::stoi(before.object->Name()), made) << k;
+      }
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), kCount);
+  }
 }
 
 TEST_F(DrawListTest, WhatTheCameraCannotSeeIsNotDrawn) {
