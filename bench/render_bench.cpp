@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <deque>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "cards/dragpoint/drag_point.h"
 #include "engine/core/engine.h"
+#include "engine/core/process_stats.h"
 #include "engine/render/camera.h"
 #include "engine/render/components.h"
 #include "engine/render/font.h"
@@ -413,14 +413,6 @@ void SweepCaches() {
 }
 
 constexpr double kFrameGoalMs = 2.0;
-
-// CPU time this thread has used: unlike the wall clock, it leaves out the waits on the
-// software rasteriser's threads.
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // The frame is stepped with the drawing held back and then drawn, so the two can be timed
 // apart: update, layout and the interface's list in the step; the draw list and the driver in

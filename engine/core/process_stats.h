@@ -11,6 +11,10 @@ namespace engine {
 // the system does not say.
 double SecondsSinceProcessStart();
 
+// Processor time the calling thread has used, in seconds: unlike the wall clock, it leaves
+// out the time the system gave the core to others (a software driver's threads, say).
+double ThreadCpuSeconds();
+
 // The peak resident set of the process in bytes; 0 when the system does not say.
 int64_t PeakResidentBytes();
 

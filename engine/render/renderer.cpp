@@ -1,13 +1,12 @@
 #include "engine/render/renderer.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/process_stats.h"
 #include "engine/render/render_backend.h"
 
 namespace engine::render {
@@ -114,14 +113,6 @@ PixelRect GameArea(PixelSize size, float widestAspect) {
   }
   return area;
 }
-
-namespace {
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-}  // namespace
 
 void Renderer::Render() {
   using Clock = std::chrono::steady_clock;
